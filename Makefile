@@ -1,0 +1,36 @@
+# Wraps CMake: `make` builds, `make run` formats the bundled example, `make test` builds
+# with g++ and with clang (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+
+.PHONY: all build build-asan run test test-gcc test-asan bench fuzz clean
+
+all: build
+
+build:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBOXGRID_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan:
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DBOXGRID_WERROR=ON \
+	  -DBOXGRID_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: build
+	@sh examples/show.sh $(BUILD)
+
+test-gcc: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+test: test-gcc test-asan
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,150 @@
+#include "common/cell_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/early_end.h"
+#include "common/process.h"
+
+namespace common {
+namespace {
+
+constexpr size_t kBuffer = 1 << 16;
+constexpr size_t kHeader = 6;  // column code, alignment code, 4-byte length
+
+}  // namespace
+
+int ColumnCode(int column) { return column > 9 ? column + 4 : column; }
+int ColumnFromCode(int code) { return code > 13 ? code - 4 : code; }
+
+std::string ScratchDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir != nullptr && *dir != '\0') return dir;
+  return "/tmp";
+}
+
+CellStore::~CellStore() { Remove(); }
+
+void CellStore::Remove() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!path_.empty()) {
+    RegisterScratchPath(nullptr);
+    ::unlink(path_.c_str());
+    path_.clear();
+  }
+}
+
+void CellStore::Create(std::string directory) {
+  directory_ = directory.empty() ? ScratchDirectory() : std::move(directory);
+  std::string templ = directory_;
+  if (templ.empty() || templ.back() != '/') templ += '/';
+  templ += "boxgrid-XXXXXX";
+  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) FailIo("create", directory_, errno);
+  fd_ = fd;
+  path_ = templ;
+  RegisterScratchPath(path_.c_str());
+  Clear();
+}
+
+void CellStore::Clear() {
+  writeBuffer_.clear();
+  readBuffer_.clear();
+  readPos_ = 0;
+  readOffset_ = 0;
+  count_ = 0;
+  if (fileSize_ > 0 && ::ftruncate(fd_, 0) != 0) FailIo("write", directory_, errno);
+  fileSize_ = 0;
+}
+
+void CellStore::FlushWrites() {
+  const char* p = writeBuffer_.data();
+  size_t left = writeBuffer_.size();
+  while (left > 0) {
+    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(fileSize_));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      writeBuffer_.clear();
+      FailIo("write", directory_, err);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+    fileSize_ += static_cast<std::uint64_t>(n);
+  }
+  writeBuffer_.clear();
+}
+
+void CellStore::Append(int column, int align, std::string_view text) {
+  char header[kHeader];
+  header[0] = static_cast<char>(ColumnCode(column));
+  header[1] = static_cast<char>(align);
+  std::uint32_t size = static_cast<std::uint32_t>(text.size());
+  std::memcpy(header + 2, &size, 4);
+  if (writeBuffer_.size() + kHeader + text.size() > kBuffer) FlushWrites();
+  writeBuffer_.append(header, kHeader);
+  if (text.size() >= kBuffer) {
+    FlushWrites();
+    writeBuffer_.assign(text);
+    FlushWrites();
+  } else {
+    writeBuffer_.append(text);
+  }
+  ++count_;
+}
+
+void CellStore::Append(const CellRecord& record) {
+  Append(record.column, record.align, record.text);
+}
+
+void CellStore::Rewind() {
+  FlushWrites();
+  readBuffer_.clear();
+  readPos_ = 0;
+  readOffset_ = 0;
+}
+
+bool CellStore::ReadExact(char* out, size_t count) {
+  while (count > 0) {
+    if (readPos_ == readBuffer_.size()) {
+      if (readOffset_ >= fileSize_) return false;
+      size_t want = static_cast<size_t>(std::min<std::uint64_t>(kBuffer, fileSize_ - readOffset_));
+      readBuffer_.resize(want);
+      ssize_t n;
+      do {
+        n = ::pread(fd_, readBuffer_.data(), want, static_cast<off_t>(readOffset_));
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) FailIo("read", directory_, errno);
+      if (n == 0) return false;
+      readBuffer_.resize(static_cast<size_t>(n));
+      readOffset_ += static_cast<std::uint64_t>(n);
+      readPos_ = 0;
+    }
+    size_t take = std::min(count, readBuffer_.size() - readPos_);
+    std::memcpy(out, readBuffer_.data() + readPos_, take);
+    readPos_ += take;
+    out += take;
+    count -= take;
+  }
+  return true;
+}
+
+bool CellStore::Next(CellRecord& record) {
+  char header[kHeader];
+  if (!ReadExact(header, kHeader)) return false;
+  record.column = ColumnFromCode(static_cast<unsigned char>(header[0]));
+  record.align = static_cast<unsigned char>(header[1]);
+  std::uint32_t size = 0;
+  std::memcpy(&size, header + 2, 4);
+  record.text.resize(size);
+  return ReadExact(record.text.data(), size);
+}
+
+}  // namespace common

@@ -1,0 +1,205 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/early_end.h"
+
+namespace common {
+namespace {
+
+constexpr size_t kWriteBuffer = 1 << 16;
+constexpr size_t kReadBuffer = 1 << 16;
+
+// Writes all of `bytes`; returns 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+FdWriter::~FdWriter() { FlushQuietly(); }
+
+void FdWriter::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kWriteBuffer) {
+    Flush();
+    if (bytes.size() >= kWriteBuffer) {
+      if (int err = WriteAll(fd_, bytes)) Fail(err);
+      return;
+    }
+  }
+  buffer_.append(bytes);
+}
+
+void FdWriter::Flush() {
+  if (buffer_.empty()) return;
+  int err = WriteAll(fd_, buffer_);
+  buffer_.clear();
+  if (err) Fail(err);
+}
+
+void FdWriter::FlushQuietly() noexcept {
+  if (fd_ >= 0 && !buffer_.empty()) WriteAll(fd_, buffer_);
+  buffer_.clear();
+}
+
+void FdWriter::Fail(int err) { FailIo("write", name_, err); }
+
+void StdoutWriter::Fail(int err) {
+  throw RunEnd{EXIT_IO_FAILURE, "Cannot write standard output: " + std::string(std::strerror(err)),
+               true};
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) {
+    FlushQuietly();
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void OutputFile::Create(const std::string& path, std::string_view shownName) {
+  name_ = std::string(shownName);
+  path_ = path;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) FailIo("create", name_, errno);
+  fd_ = fd;
+}
+
+void OutputFile::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) FailIo("close", name_, errno);
+}
+
+bool NextLine(std::string_view text, size_t& pos, std::string& line) {
+  if (pos >= text.size()) return false;
+  size_t end = text.find('\n', pos);
+  if (end == std::string_view::npos) {
+    line.assign(text.substr(pos));
+    pos = text.size();
+    return true;
+  }
+  size_t stop = end;
+  if (stop > pos && text[stop - 1] == '\r') --stop;
+  line.assign(text.substr(pos, stop - pos));
+  pos = end + 1;
+  return true;
+}
+
+bool StringLineSource::ReadLine(std::string& line) { return NextLine(text_, pos_, line); }
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void InputFile::Open(const std::string& path, std::string_view shownName) {
+  name_ = std::string(shownName);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailIo("open", name_, errno);
+  fd_ = fd;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) FailIo("read", name_, errno);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  buffer_.clear();
+  pos_ = 0;
+  eof_ = false;
+}
+
+// Reads more bytes into the buffer, keeping the unread part; false at the end.
+bool InputFile::Fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+  }
+  size_t old = buffer_.size();
+  buffer_.resize(old + kReadBuffer);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + old, kReadBuffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    int err = errno;
+    buffer_.resize(old);
+    FailIo("read", name_, err);
+  }
+  buffer_.resize(old + static_cast<size_t>(n));
+  if (n == 0) eof_ = true;
+  return n > 0;
+}
+
+bool InputFile::ReadLine(std::string& line) {
+  line.clear();
+  size_t scanned = pos_;
+  for (;;) {
+    const char* start = buffer_.data() + scanned;
+    const void* hit = std::memchr(start, '\n', buffer_.size() - scanned);
+    if (hit != nullptr) {
+      size_t end = static_cast<size_t>(static_cast<const char*>(hit) - buffer_.data());
+      size_t stop = end;
+      if (stop > pos_ && buffer_[stop - 1] == '\r') --stop;
+      line.assign(buffer_, pos_, stop - pos_);
+      pos_ = end + 1;
+      return true;
+    }
+    size_t consumed = pos_;
+    scanned = buffer_.size() - consumed;  // offset of unscanned bytes after Fill moves them
+    if (!Fill()) {
+      if (pos_ >= buffer_.size()) return false;
+      line.assign(buffer_, pos_, std::string::npos);
+      pos_ = buffer_.size();
+      return true;
+    }
+  }
+}
+
+size_t InputFile::Read(std::string& out, size_t count) {
+  size_t done = 0;
+  if (pos_ < buffer_.size()) {
+    size_t take = std::min(count, buffer_.size() - pos_);
+    out.append(buffer_, pos_, take);
+    pos_ += take;
+    done = take;
+  }
+  while (done < count && !eof_) {
+    size_t old = out.size();
+    out.resize(old + (count - done));
+    ssize_t n;
+    do {
+      n = ::read(fd_, out.data() + old, count - done);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      int err = errno;
+      out.resize(old);
+      FailIo("read", name_, err);
+    }
+    out.resize(old + static_cast<size_t>(n));
+    if (n == 0) eof_ = true;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void InputFile::Close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) FailIo("close", name_, errno);
+}
+
+}  // namespace common

@@ -1,0 +1,116 @@
+// Checked, buffered file I/O: every open, read, write and close that fails ends the run
+// with "Cannot OP NAME: REASON" and status 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/byte_sink.h"
+
+namespace common {
+
+/// A buffered writer on a file descriptor; failures are reported under `name`.
+class FdWriter : public ByteSink {
+ public:
+  FdWriter() = default;
+  /// Writes to `fd` (not owned); failures name `name`.
+  FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  FdWriter(const FdWriter&) = delete;
+  FdWriter& operator=(const FdWriter&) = delete;
+  ~FdWriter() override;
+
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+  /// Flushes without reporting failures (for paths that are ending anyway).
+  void FlushQuietly() noexcept;
+
+ protected:
+  /// Called when a write fails with errno `err`; ends the run.
+  [[noreturn]] virtual void Fail(int err);
+
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+};
+
+/// Standard output: a failure prints "Cannot write standard output: REASON" on standard error.
+class StdoutWriter : public FdWriter {
+ public:
+  StdoutWriter() : FdWriter(1, "standard output") {}
+
+ protected:
+  [[noreturn]] void Fail(int err) override;
+};
+
+/// An output file, created (or emptied) on Create and written through a buffer.
+class OutputFile : public FdWriter {
+ public:
+  OutputFile() = default;
+  ~OutputFile() override;
+  /// Creates `path`; failures are reported as "Cannot create NAME: ..." with `shownName`.
+  void Create(const std::string& path, std::string_view shownName);
+  /// Flushes and closes; "Cannot write" or "Cannot close" on failure.
+  void Close();
+  /// True between Create and Close.
+  bool IsOpen() const { return fd_ >= 0; }
+  /// The path given to Create.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// A source of input lines, so that the scanners can be tested on in-memory texts.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  /// Reads the next line without its end (LF, or CR LF); false at the end of input.
+  virtual bool ReadLine(std::string& line) = 0;
+};
+
+/// Lines cut from a text held in memory (tests).
+class StringLineSource : public LineSource {
+ public:
+  explicit StringLineSource(std::string text) : text_(std::move(text)) {}
+  bool ReadLine(std::string& line) override;
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+/// Cuts lines the way input files are read: a line ends at LF, one CR before the LF is
+/// dropped, a last line without LF counts.  Shared by the file and string sources.
+bool NextLine(std::string_view text, size_t& pos, std::string& line);
+
+/// An input file read as bytes or as lines, through a buffer.
+class InputFile : public LineSource {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() override;
+  /// Opens `path` for reading; failures are reported with `shownName`.
+  void Open(const std::string& path, std::string_view shownName);
+  /// The file's size in bytes (from fstat at open).
+  std::uint64_t Size() const { return size_; }
+  bool ReadLine(std::string& line) override;
+  /// Appends up to `count` bytes to `out`; returns how many were read (0 at the end).
+  size_t Read(std::string& out, size_t count);
+  /// Closes the file; a close failure is reported.
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  bool Fill();
+
+  int fd_ = -1;
+  std::string name_;
+  std::uint64_t size_ = 0;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace common

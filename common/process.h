@@ -1,0 +1,29 @@
+// Process set-up shared by both programs: standard descriptors, SIGPIPE, and the signal
+// handlers that remove the scratch store and restore the terminal before the process dies.
+#pragma once
+
+#include <termios.h>
+
+#include <functional>
+
+#include "common/console.h"
+
+namespace common {
+
+/// Reopens closed descriptors 0-2 on /dev/null, ignores SIGPIPE and installs the handlers
+/// for SIGINT, SIGTERM and SIGHUP.
+void PrepareProcess();
+
+/// Names the scratch file the signal handlers remove (nullptr: none).  The text must stay
+/// valid until it is cleared.
+void RegisterScratchPath(const char* path);
+
+/// Gives the signal handlers the terminal settings to put back on `fd` (nullptr: none).
+void RegisterTerminalRestore(int fd, const termios* saved);
+
+/// Runs `body` and returns the run's exit status: 0 when it returns, the status of a RunEnd
+/// otherwise, whose message (an I/O failure) is printed first.  The console is flushed
+/// last; a failure there is reported on standard error with status 1.
+int RunGuarded(Console& console, const std::function<void()>& body);
+
+}  // namespace common

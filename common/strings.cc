@@ -1,0 +1,151 @@
+#include "common/strings.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace common {
+namespace {
+
+// The upper-case partner of every byte.
+constexpr std::array<unsigned char, 256> MakeUpperTable() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  constexpr unsigned char pairs[][2] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB6}, {0x84, 0x8E}, {0x85, 0xB7}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x88, 0xD2}, {0x89, 0xD3}, {0x8A, 0xD4}, {0x8B, 0xD8}, {0x8C, 0xD7},
+      {0x8D, 0xDE}, {0x91, 0x92}, {0x93, 0xE2}, {0x94, 0x99}, {0x95, 0xE3}, {0x96, 0xEA},
+      {0x97, 0xEB}, {0x98, 0x59}, {0x9B, 0x9D}, {0xA0, 0xB5}, {0xA1, 0xD6}, {0xA2, 0xE0},
+      {0xA3, 0xE9}, {0xA4, 0xA5}, {0xA6, 0x41}, {0xA7, 0x4F}, {0xC6, 0xC7}, {0xE4, 0xE5},
+      {0xE7, 0xE8}, {0xEC, 0xED}};
+  for (const auto& p : pairs) t[p[0]] = p[1];
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::size_t FindText(std::string_view text, std::string_view search, std::size_t from) {
+  return text.find(search, from);
+}
+
+ReplaceResult REPLACST(std::string& text, std::string_view search, std::string_view replacement) {
+  ReplaceResult result;
+  if (search.empty()) {
+    result.emptySearch = true;
+    return result;
+  }
+  if (search == replacement) return result;
+  std::size_t p = text.find(search);
+  if (p == std::string::npos) return result;
+  // Searching resumes right after each inserted replacement, so in the given text the
+  // occurrences are found left to right without overlap, and an occurrence formed across
+  // a replacement's end is never met: the text after it is unchanged input.  One pass
+  // over the input therefore gives the same result.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  while (p != std::string::npos) {
+    out.append(text, from, p - from);
+    out.append(replacement);
+    from = p + search.size();
+    p = text.find(search, from);
+  }
+  out.append(text, from, std::string::npos);
+  text.swap(out);
+  result.replaced = true;
+  return result;
+}
+
+std::size_t RINSTR(std::string_view text, std::string_view search) {
+  if (text.empty()) return 0;
+  if (search.empty()) return text.size() + 1;
+  std::size_t p = text.rfind(search);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+char UpperChar(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string_view TrimLeading(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i);
+}
+
+std::string_view TrimTrailing(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+
+std::string_view TrimBlanks(std::string_view text) { return TrimTrailing(TrimLeading(text)); }
+
+double ReadNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    number += text[i++];
+    ++digits;
+  }
+  if (i < text.size() && text[i] == '.') {
+    std::size_t j = i + 1;
+    std::size_t fraction = 0;
+    while (j < text.size() && IsDigit(text[j])) ++j, ++fraction;
+    if (fraction > 0 || digits > 0) {
+      number.append(text.substr(i, j - i));
+      digits += fraction;
+      i = j;
+    }
+  }
+  if (digits == 0) return 0.0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    std::size_t k = j;
+    while (k < text.size() && IsDigit(text[k])) ++k;
+    if (k > j) {
+      // Cap the exponent's digits: a huge exponent is just infinity or zero.
+      std::string_view exp = text.substr(i, k - i);
+      if (k - j > 6) {
+        bool negative = text[i + 1] == '-';
+        number += negative ? "e-999999" : "e999999";
+      } else {
+        number.append(exp);
+      }
+    }
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+double RoundHalfEven(double value) { return std::nearbyint(value); }
+
+long long NumberValue(std::string_view text) {
+  double v = RoundHalfEven(ReadNumber(text));
+  if (std::isnan(v)) return 0;
+  if (v >= 9.2e18) return std::numeric_limits<long long>::max();
+  if (v <= -9.2e18) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(v);
+}
+
+}  // namespace common

@@ -1,0 +1,15 @@
+// The formatter's top level: banner, options, table processing, "Done.".
+#pragma once
+
+#include "formatter/run_context.h"
+
+namespace formatter {
+
+/// The banner line: "BOXGRID", blanks to column 60, "Last revised 05/21/96".
+std::string BannerLine();
+
+/// One formatter run: clears the screen (terminal only), prints the banner, parses the
+/// options, scans the input into the output and prints "Done.".  Early ends throw RunEnd.
+void RunFormatter(RunContext& ctx);
+
+}  // namespace formatter

@@ -1,0 +1,40 @@
+// Column layout: the column count and widths of a table from its cells, the user's column
+// adjustments, and the boundary template its border lines are drawn from.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "common/cell_store.h"
+
+namespace formatter {
+
+struct RunContext;
+
+/// Highest column number of a table.
+inline constexpr int MAX_COLUMNS = 20;
+
+/// The layout of the table being written.
+struct TableLayout {
+  int columnCount = 0;                          ///< highest column holding non-empty text
+  std::array<int, MAX_COLUMNS + 1> columnWidths{};  ///< full widths, index 1..columnCount
+  int tableWidth = 0;                           ///< sum of the widths
+  std::string boundaryTemplate;                 ///< codes 1-5, one per line position
+};
+
+/// Measures the store's cells, computes ctx.layout and runs the row pass; false (nothing
+/// written, the previous layout kept) when no cell has text.
+bool RenderTable(RunContext& ctx, common::CellStore& store);
+
+/// The text with every TAB expanded to the next stop of 8, per LINE_BREAK_MARK line.
+std::string ExpandTabs(std::string_view text);
+
+/// The width of the widest line of a cell text, leading blanks of each line not counted.
+int WidestLine(std::string_view text);
+
+/// The widths of the layout, before adjustments, for `widest` (index 1..n), n columns.
+/// Exposed for tests; RenderTable uses it.
+void ComputeWidths(RunContext& ctx, const std::array<int, MAX_COLUMNS + 1>& widest, int n);
+
+}  // namespace formatter

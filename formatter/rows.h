@@ -1,0 +1,48 @@
+// Row rendering and borders: groups the stored cells into rows, writes each row's lines
+// and the line under it, and draws border lines from the boundary template.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "common/cell_store.h"
+#include "formatter/layout.h"
+
+namespace formatter {
+
+struct RunContext;
+
+/// The kind of a border line.
+enum BorderLineKind : int {
+  LINE_TOP = 1,
+  LINE_TEXT = 2,
+  LINE_HEADER_SEPARATOR = 3,
+  LINE_ROW_SEPARATOR = 4,
+  LINE_BOTTOM = 5,
+};
+
+/// Five strings of 20 CP437 bytes, one per line kind (index 1..5): four border sets of five
+/// characters each (text at 1, single at 6, double at 11, blanks at 16).
+extern const std::array<std::string_view, 6> BORDER_STRINGS;
+
+/// The row being collected and written.
+struct RowCells {
+  std::array<std::string, MAX_COLUMNS + 1> texts;       ///< cell text per column (tabs expanded)
+  std::array<std::string_view, MAX_COLUMNS + 1> rest;   ///< what is left of each text to print
+  std::array<int, MAX_COLUMNS + 1> codes{};             ///< AlignCode per column; 0 = no cell
+  bool headerRow = false;                               ///< the table's first row is being written
+  bool lastRow = false;                                 ///< the table's last row is being written
+};
+
+/// Reads the store a second time and writes the table row by row.
+void RowPass(RunContext& ctx, common::CellStore& store);
+
+/// Writes the row in ctx.row with the line under it, then clears the cell codes.
+void RenderRow(RunContext& ctx);
+
+/// A line of table-width characters drawn from the boundary template in the style of
+/// `borderSetStart` for `kind`.
+std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind);
+
+}  // namespace formatter

@@ -1,0 +1,46 @@
+// The one control record of a formatter run, passed by reference to every step.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/byte_sink.h"
+#include "common/console.h"
+#include "common/keyboard.h"
+#include "formatter/layout.h"
+#include "formatter/output.h"
+#include "formatter/rows.h"
+#include "formatter/settings.h"
+
+namespace formatter {
+
+/// Reads an environment variable; nullopt when it is not set.
+using EnvReader = std::function<std::optional<std::string>(const std::string& name)>;
+
+/// The state of one run.
+struct RunContext {
+  RunContext(common::Console& console, common::Keyboard& keyboard)
+      : console(console), keyboard(keyboard), escape(keyboard) {}
+
+  common::Console& console;    ///< messages, on standard output
+  common::Keyboard& keyboard;  ///< Escape checks and pauses
+  common::EscapePoller escape; ///< spaced-out Escape checks
+
+  std::vector<std::string> args;  ///< command-line elements after the program name
+  EnvReader getEnv;               ///< the environment (tests give their own)
+  std::string programPath;        ///< the running program (for the init file and logo)
+
+  Settings settings;
+  TableLayout layout;
+  RowCells row;
+  PageState page;
+  common::ByteSink* output = nullptr;  ///< the output file while scanning
+};
+
+/// Prints "Escape pressed.  Aborting..." and ends the run with EXIT_ESCAPE when Escape
+/// was pressed (checked at most every few milliseconds).
+void CheckEscape(RunContext& ctx);
+
+}  // namespace formatter
