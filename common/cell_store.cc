@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,12 +15,34 @@ namespace common {
 namespace {
 
 constexpr size_t kBuffer = 1 << 16;
-constexpr size_t kHeader = 6;  // column code, alignment code, 4-byte length
+constexpr size_t kHeader = 10;  // column code, alignment code, 8-byte length
+
+// Holds off the fatal signals while the file and its registration for removal by the
+// signal handler change together, so that no signal can leave the file behind.
+class FatalSignalsBlocked {
+ public:
+  FatalSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~FatalSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  FatalSignalsBlocked(const FatalSignalsBlocked&) = delete;
+  FatalSignalsBlocked& operator=(const FatalSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace
 
-int ColumnCode(int column) { return column > 9 ? column + 4 : column; }
-int ColumnFromCode(int code) { return code > 13 ? code - 4 : code; }
+int ColumnCode(int column) {
+  return column > 9 ? column + 4 : column;
+}
+int ColumnFromCode(int code) {
+  return code > 13 ? code - 4 : code;
+}
 
 std::string ScratchDirectory() {
   const char* dir = std::getenv("TMPDIR");
@@ -27,9 +50,12 @@ std::string ScratchDirectory() {
   return "/tmp";
 }
 
-CellStore::~CellStore() { Remove(); }
+CellStore::~CellStore() {
+  Remove();
+}
 
 void CellStore::Remove() {
+  FatalSignalsBlocked blocked;
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -42,15 +68,20 @@ void CellStore::Remove() {
 }
 
 void CellStore::Create(std::string directory) {
+  Remove();
   directory_ = directory.empty() ? ScratchDirectory() : std::move(directory);
   std::string templ = directory_;
   if (templ.empty() || templ.back() != '/') templ += '/';
   templ += "boxgrid-XXXXXX";
-  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (fd < 0) FailIo("create", directory_, errno);
-  fd_ = fd;
-  path_ = templ;
-  RegisterScratchPath(path_.c_str());
+  {
+    FatalSignalsBlocked blocked;
+    int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) FailIo("create", directory_, errno);
+    fd_ = fd;
+    path_ = templ;
+    RegisterScratchPath(path_.c_str());
+  }
+  fileSize_ = 0;
   Clear();
 }
 
@@ -64,21 +95,22 @@ void CellStore::Clear() {
   fileSize_ = 0;
 }
 
-void CellStore::FlushWrites() {
-  const char* p = writeBuffer_.data();
-  size_t left = writeBuffer_.size();
-  while (left > 0) {
-    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(fileSize_));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
+void CellStore::WriteAt(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(fileSize_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
       writeBuffer_.clear();
       FailIo("write", directory_, err);
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    bytes.remove_prefix(static_cast<size_t>(n));
     fileSize_ += static_cast<std::uint64_t>(n);
   }
+}
+
+void CellStore::FlushWrites() {
+  WriteAt(writeBuffer_);
   writeBuffer_.clear();
 }
 
@@ -86,14 +118,13 @@ void CellStore::Append(int column, int align, std::string_view text) {
   char header[kHeader];
   header[0] = static_cast<char>(ColumnCode(column));
   header[1] = static_cast<char>(align);
-  std::uint32_t size = static_cast<std::uint32_t>(text.size());
-  std::memcpy(header + 2, &size, 4);
+  std::uint64_t size = text.size();
+  std::memcpy(header + 2, &size, sizeof size);
   if (writeBuffer_.size() + kHeader + text.size() > kBuffer) FlushWrites();
   writeBuffer_.append(header, kHeader);
   if (text.size() >= kBuffer) {
     FlushWrites();
-    writeBuffer_.assign(text);
-    FlushWrites();
+    WriteAt(text);
   } else {
     writeBuffer_.append(text);
   }
@@ -141,8 +172,8 @@ bool CellStore::Next(CellRecord& record) {
   if (!ReadExact(header, kHeader)) return false;
   record.column = ColumnFromCode(static_cast<unsigned char>(header[0]));
   record.align = static_cast<unsigned char>(header[1]);
-  std::uint32_t size = 0;
-  std::memcpy(&size, header + 2, 4);
+  std::uint64_t size = 0;
+  std::memcpy(&size, header + 2, sizeof size);
   record.text.resize(size);
   return ReadExact(record.text.data(), size);
 }

@@ -54,6 +54,7 @@ class CellStore {
 
  private:
   void FlushWrites();
+  void WriteAt(std::string_view bytes);  // at the end of the file
   bool ReadExact(char* out, size_t count);
 
   int fd_ = -1;

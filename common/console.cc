@@ -5,7 +5,9 @@
 namespace common {
 namespace {
 
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+bool IsControl(unsigned char c) {
+  return c < 32 || c == 127;
+}
 
 // PC colour number (0-7) to ANSI colour number: the PC order is blue-green-red, ANSI's is
 // red-green-blue.
@@ -42,7 +44,9 @@ std::string Console::DisplayData(std::string_view data) const {
   return DisplayName(data);
 }
 
-void Console::Print(std::string_view text) { out_.Write(text); }
+void Console::Print(std::string_view text) {
+  out_.Write(text);
+}
 
 void Console::PrintName(std::string_view name) {
   if (!mode_.terminal) return out_.Write(name);
@@ -66,8 +70,8 @@ void Console::EndLine() {
 
 void Console::PrintNumber(long long value) {
   std::string s = value < 0 ? "-" : " ";
-  unsigned long long magnitude =
-      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
   s += std::to_string(magnitude);
   s += ' ';
   out_.Write(s);

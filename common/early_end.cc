@@ -4,7 +4,9 @@
 
 namespace common {
 
-void EndRun(int status) { throw RunEnd{status, {}, false}; }
+void EndRun(int status) {
+  throw RunEnd{status, {}, false};
+}
 
 void FailIo(std::string_view op, std::string_view name, int err) {
   std::string line = "Cannot ";

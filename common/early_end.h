@@ -12,9 +12,9 @@ inline constexpr int EXIT_IO_FAILURE = 1;
 
 /// Thrown by EndRun and FailIo; caught by RunGuarded in main.
 struct RunEnd {
-  int status = 0;        ///< process exit status
-  std::string message;   ///< line still to print (I/O failures), empty otherwise
-  bool toStderr = false; ///< print the line on standard error (standard output failed)
+  int status = 0;         ///< process exit status
+  std::string message;    ///< line still to print (I/O failures), empty otherwise
+  bool toStderr = false;  ///< print the line on standard error (standard output failed)
 };
 
 /// Ends the run with `status`; the caller has printed its message already.

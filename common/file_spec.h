@@ -15,10 +15,10 @@ inline constexpr int SPEC_INVALID = -1;
 /// Status: the directory part does not exist.
 inline constexpr int SPEC_NO_DIRECTORY = 2;
 
-/// Normalises `spec` into `result` (which may alias `spec`) and returns the status.  With
+/// Normalises `name` into `result` (which may alias `name`) and returns the status.  With
 /// SPEC_INVALID the result is empty, except for ".." above "/", where it is "/".  A
 /// non-empty `defaultExt` is appended to a last component without a ".".
-int EXTFSPEC(std::string_view spec, std::string_view defaultExt, std::string& result);
+int EXTFSPEC(std::string_view name, std::string_view defaultExt, std::string& result);
 
 /// The output name derived from `path`: its last component cut at its first "." that
 /// follows a character other than ".", then `extension` appended.

@@ -23,6 +23,7 @@ int WriteAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return errno;
     }
+    if (n == 0) return EIO;  // no progress: retrying would spin for ever
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
@@ -30,7 +31,9 @@ int WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FdWriter::~FdWriter() { FlushQuietly(); }
+FdWriter::~FdWriter() {
+  FlushQuietly();
+}
 
 void FdWriter::Write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kWriteBuffer) {
@@ -55,7 +58,9 @@ void FdWriter::FlushQuietly() noexcept {
   buffer_.clear();
 }
 
-void FdWriter::Fail(int err) { FailIo("write", name_, err); }
+void FdWriter::Fail(int err) {
+  FailIo("write", name_, err);
+}
 
 void StdoutWriter::Fail(int err) {
   throw RunEnd{EXIT_IO_FAILURE, "Cannot write standard output: " + std::string(std::strerror(err)),
@@ -71,6 +76,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Create(const std::string& path, std::string_view shownName) {
+  Close();
   name_ = std::string(shownName);
   path_ = path;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -101,13 +107,16 @@ bool NextLine(std::string_view text, size_t& pos, std::string& line) {
   return true;
 }
 
-bool StringLineSource::ReadLine(std::string& line) { return NextLine(text_, pos_, line); }
+bool StringLineSource::ReadLine(std::string& line) {
+  return NextLine(text_, pos_, line);
+}
 
 InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 void InputFile::Open(const std::string& path, std::string_view shownName) {
+  Close();
   name_ = std::string(shownName);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailIo("open", name_, errno);

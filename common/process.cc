@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "common/early_end.h"
@@ -57,7 +61,9 @@ void PrepareProcess() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
-void RegisterScratchPath(const char* path) { g_scratch_path.store(path); }
+void RegisterScratchPath(const char* path) {
+  g_scratch_path.store(path);
+}
 
 void RegisterTerminalRestore(int fd, const termios* saved) {
   g_terminal_fd.store(fd);
@@ -82,6 +88,13 @@ int RunGuarded(Console& console, const std::function<void()>& body) {
         }
       }
     }
+  } catch (const std::bad_alloc&) {
+    // Caught so that the stack unwinds: files closed, store removed, terminal restored.
+    WriteStderr(std::strerror(ENOMEM));
+    status = EXIT_IO_FAILURE;
+  } catch (const std::exception& e) {
+    WriteStderr(e.what());
+    status = EXIT_IO_FAILURE;
   }
   try {
     console.Flush();

@@ -22,8 +22,9 @@ void RegisterScratchPath(const char* path);
 void RegisterTerminalRestore(int fd, const termios* saved);
 
 /// Runs `body` and returns the run's exit status: 0 when it returns, the status of a RunEnd
-/// otherwise, whose message (an I/O failure) is printed first.  The console is flushed
-/// last; a failure there is reported on standard error with status 1.
+/// otherwise, whose message (an I/O failure) is printed first.  Any other exception (out
+/// of memory) is reported on standard error with status 1.  The console is flushed last; a
+/// failure there is reported on standard error with status 1.
 int RunGuarded(Console& console, const std::function<void()>& body);
 
 }  // namespace common

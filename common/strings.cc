@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace common {
 namespace {
@@ -26,12 +27,57 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
 
 constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Up to this length the library's search is used: its cost is at most this many
+// comparisons per byte.  Longer searches go through the prefix table, linear whatever the
+// text.
+constexpr std::size_t kShortSearch = 16;
+
+// table[i]: the length of the longest proper prefix of search[0..i] that is also its suffix.
+std::vector<std::size_t> PrefixTable(std::string_view search) {
+  std::vector<std::size_t> table(search.size(), 0);
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < search.size(); ++i) {
+    while (k > 0 && search[i] != search[k]) k = table[k - 1];
+    if (search[i] == search[k]) ++k;
+    table[i] = k;
+  }
+  return table;
+}
+
+// The first occurrence of a non-empty `search` at or after `from`, in linear time.
+std::size_t KmpFind(std::string_view text, std::string_view search,
+                    const std::vector<std::size_t>& table, std::size_t from) {
+  std::size_t k = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    while (k > 0 && text[i] != search[k]) k = table[k - 1];
+    if (text[i] == search[k]) ++k;
+    if (k == search.size()) return i + 1 - k;
+  }
+  return std::string_view::npos;
+}
+
+// Finds successive occurrences of one search text, building its prefix table once.
+struct Finder {
+  explicit Finder(std::string_view s) : search(s) {
+    if (search.size() > kShortSearch) table = PrefixTable(search);
+  }
+  std::size_t Find(std::string_view text, std::size_t from) const {
+    if (search.size() <= kShortSearch) return text.find(search, from);
+    return KmpFind(text, search, table, from);
+  }
+  std::string_view search;
+  std::vector<std::size_t> table;
+};
 
 }  // namespace
 
 std::size_t FindText(std::string_view text, std::string_view search, std::size_t from) {
-  return text.find(search, from);
+  if (search.size() <= kShortSearch) return text.find(search, from);
+  return KmpFind(text, search, PrefixTable(search), from);
 }
 
 ReplaceResult REPLACST(std::string& text, std::string_view search, std::string_view replacement) {
@@ -41,7 +87,8 @@ ReplaceResult REPLACST(std::string& text, std::string_view search, std::string_v
     return result;
   }
   if (search == replacement) return result;
-  std::size_t p = text.find(search);
+  const Finder finder(search);
+  std::size_t p = finder.Find(text, 0);
   if (p == std::string::npos) return result;
   // Searching resumes right after each inserted replacement, so in the given text the
   // occurrences are found left to right without overlap, and an occurrence formed across
@@ -54,7 +101,7 @@ ReplaceResult REPLACST(std::string& text, std::string_view search, std::string_v
     out.append(text, from, p - from);
     out.append(replacement);
     from = p + search.size();
-    p = text.find(search, from);
+    p = finder.Find(text, from);
   }
   out.append(text, from, std::string::npos);
   text.swap(out);
@@ -65,11 +112,21 @@ ReplaceResult REPLACST(std::string& text, std::string_view search, std::string_v
 std::size_t RINSTR(std::string_view text, std::string_view search) {
   if (text.empty()) return 0;
   if (search.empty()) return text.size() + 1;
-  std::size_t p = text.rfind(search);
-  return p == std::string_view::npos ? 0 : p + 1;
+  if (search.size() > text.size()) return 0;
+  if (search.size() <= kShortSearch) {
+    std::size_t p = text.rfind(search);
+    return p == std::string_view::npos ? 0 : p + 1;
+  }
+  // The first occurrence of the reversed search in the reversed text is the last one.
+  std::string reversedText(text.rbegin(), text.rend());
+  std::string reversedSearch(search.rbegin(), search.rend());
+  std::size_t p = KmpFind(reversedText, reversedSearch, PrefixTable(reversedSearch), 0);
+  return p == std::string_view::npos ? 0 : text.size() - search.size() - p + 1;
 }
 
-char UpperChar(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
+char UpperChar(char c) {
+  return static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+}
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
@@ -96,7 +153,9 @@ std::string_view TrimTrailing(std::string_view text) {
   return text.substr(0, n);
 }
 
-std::string_view TrimBlanks(std::string_view text) { return TrimTrailing(TrimLeading(text)); }
+std::string_view TrimBlanks(std::string_view text) {
+  return TrimTrailing(TrimLeading(text));
+}
 
 double ReadNumber(std::string_view text) {
   std::size_t i = 0;
@@ -112,7 +171,7 @@ double ReadNumber(std::string_view text) {
     std::size_t j = i + 1;
     std::size_t fraction = 0;
     while (j < text.size() && IsDigit(text[j])) ++j, ++fraction;
-    if (fraction > 0 || digits > 0) {
+    if (fraction > 0) {  // a "." counts only with digits after it
       number.append(text.substr(i, j - i));
       digits += fraction;
       i = j;
@@ -125,20 +184,25 @@ double ReadNumber(std::string_view text) {
     std::size_t k = j;
     while (k < text.size() && IsDigit(text[k])) ++k;
     if (k > j) {
-      // Cap the exponent's digits: a huge exponent is just infinity or zero.
-      std::string_view exp = text.substr(i, k - i);
-      if (k - j > 6) {
-        bool negative = text[i + 1] == '-';
-        number += negative ? "e-999999" : "e999999";
+      // Cap the exponent's digits (leading zeros aside): a huge exponent is just infinity
+      // or zero, and strtod need not read thousands of digits.
+      bool negative = text[i + 1] == '-';
+      std::size_t first = j;
+      while (first + 1 < k && text[first] == '0') ++first;
+      number += negative ? "e-" : "e";
+      if (k - first > 6) {
+        number += "999999";
       } else {
-        number.append(exp);
+        number.append(text.substr(first, k - first));
       }
     }
   }
   return std::strtod(number.c_str(), nullptr);
 }
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+  return std::nearbyint(value);
+}
 
 long long NumberValue(std::string_view text) {
   double v = RoundHalfEven(ReadNumber(text));

@@ -49,6 +49,8 @@ double RoundHalfEven(double value);
 long long NumberValue(std::string_view text);
 
 /// The display width of a text: today its byte count.  Every layout measure goes here.
-inline std::size_t TextWidth(std::string_view text) { return text.size(); }
+inline std::size_t TextWidth(std::string_view text) {
+  return text.size();
+}
 
 }  // namespace common

@@ -37,8 +37,12 @@ extern "C" void OnContinue(int) {
 
 }  // namespace
 
-bool StdinIsTerminal() { return ::isatty(0) == 1; }
-bool StdoutIsTerminal() { return ::isatty(1) == 1; }
+bool StdinIsTerminal() {
+  return ::isatty(0) == 1;
+}
+bool StdoutIsTerminal() {
+  return ::isatty(1) == 1;
+}
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -98,9 +102,17 @@ int TerminalKeyboard::Poll() {
   int c = ReadByte(0);
   if (c < 0) return KEY_NONE;
   if (c != KEY_ESCAPE) return c;
-  // A lone ESC is Escape; ESC followed at once by more bytes is a cursor or function key.
-  if (ReadByte(50) < 0) return KEY_ESCAPE;
-  while (ReadByte(5) >= 0) {
+  // A lone ESC is Escape; ESC followed at once by more bytes is a cursor or function key,
+  // read to its end so that keys typed after it are not lost.
+  int next = ReadByte(50);
+  if (next < 0) return KEY_ESCAPE;
+  if (next == '[' || next == 'O') {
+    // CSI: parameter and intermediate bytes (20h-3Fh), then one final byte (40h-7Eh).
+    // SS3: one byte.  A sequence cut short just ends.
+    for (int i = 0; i < 32; ++i) {
+      int b = ReadByte(50);
+      if (b < 0 || next == 'O' || (b >= 0x40 && b <= 0x7E)) break;
+    }
   }
   return KEY_OTHER;
 }
@@ -111,10 +123,10 @@ int TerminalKeyboard::Wait() {
     pollfd pfd{0, POLLIN, 0};
     int ready = ::poll(&pfd, 1, -1);
     if (ready < 0 && errno != EINTR) return KEY_NONE;
-    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN))
-      return KEY_NONE;
     int key = Poll();
     if (key != KEY_NONE) return key;
+    // A hung-up terminal stays readable with nothing to read: stop waiting.
+    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) return KEY_NONE;
   }
 }
 

@@ -1,0 +1,196 @@
+#include "common/cell_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/early_end.h"
+#include "common/test_dir.h"
+
+namespace common {
+namespace {
+
+// Sets $TMPDIR for one test and puts the old value back.
+class TmpdirOverride {
+ public:
+  explicit TmpdirOverride(const char* value) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    if (value == nullptr) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", value, 1);
+    }
+  }
+  ~TmpdirOverride() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(ColumnCodeTest, SkipsTheLineEndCodes) {
+  for (int column = 1; column <= 20; ++column) {
+    int code = ColumnCode(column);
+    EXPECT_TRUE(code < 10 || code > 13) << column;
+    EXPECT_EQ(ColumnFromCode(code), column);
+  }
+  EXPECT_EQ(ColumnCode(9), 9);
+  EXPECT_EQ(ColumnCode(10), 14);
+  EXPECT_EQ(ColumnCode(20), 24);
+}
+
+TEST(CellStoreTest, CreatesAPrivateFileInTmpdir) {
+  TestDir dir;
+  TmpdirOverride tmpdir(dir.Path().c_str());
+  EXPECT_EQ(ScratchDirectory(), dir.Path());
+  CellStore store;
+  store.Create();
+  EXPECT_EQ(store.Directory(), dir.Path());
+  const std::string name = std::filesystem::path(store.Path()).filename().string();
+  EXPECT_EQ(name.rfind("boxgrid-", 0), 0u) << name;
+  EXPECT_EQ(std::filesystem::path(store.Path()).parent_path().string(), dir.Path());
+  struct stat st {};
+  ASSERT_EQ(::stat(store.Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST(CellStoreTest, EmptyOrUnsetTmpdirMeansTmp) {
+  {
+    TmpdirOverride unset(nullptr);
+    EXPECT_EQ(ScratchDirectory(), "/tmp");
+  }
+  TmpdirOverride empty("");
+  EXPECT_EQ(ScratchDirectory(), "/tmp");
+  CellStore store;
+  store.Create();
+  EXPECT_EQ(store.Path().rfind("/tmp/boxgrid-", 0), 0u) << store.Path();
+}
+
+TEST(CellStoreTest, CarriesEveryByteAndEveryColumnIntact) {
+  TestDir dir;
+  CellStore store;
+  store.Create(dir.Path());
+  std::vector<CellRecord> records;
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  records.push_back({1, 6, all});
+  records.push_back({2, 1, ""});
+  records.push_back({3, 2, "\r\n"});
+  records.push_back({4, 3, std::string("\0", 1)});
+  records.push_back({5, 4, "line\r\nnext\rlone\nend"});
+  for (int column = 1; column <= 20; ++column)
+    records.push_back({column, 1 + column % 6, "c" + std::to_string(column)});
+  records.push_back({20, 5, std::string(10 * 1024 * 1024, '\n') + all});
+  for (const CellRecord& r : records) store.Append(r);
+  EXPECT_EQ(store.Count(), records.size());
+
+  for (int pass = 0; pass < 2; ++pass) {
+    store.Rewind();
+    CellRecord got;
+    for (const CellRecord& want : records) {
+      ASSERT_TRUE(store.Next(got));
+      EXPECT_EQ(got.column, want.column);
+      EXPECT_EQ(got.align, want.align);
+      ASSERT_EQ(got.text.size(), want.text.size());
+      EXPECT_TRUE(got.text == want.text) << "column " << want.column;
+    }
+    EXPECT_FALSE(store.Next(got));
+  }
+}
+
+TEST(CellStoreTest, ClearStartsANewTable) {
+  TestDir dir;
+  CellStore store;
+  store.Create(dir.Path());
+  store.Append(1, 1, std::string(200000, 'x'));
+  store.Append(2, 1, "old");
+  store.Rewind();
+  CellRecord got;
+  ASSERT_TRUE(store.Next(got));
+  store.Clear();
+  EXPECT_EQ(store.Count(), 0u);
+  store.Rewind();
+  EXPECT_FALSE(store.Next(got));
+  store.Append(7, 3, "new");
+  store.Rewind();
+  ASSERT_TRUE(store.Next(got));
+  EXPECT_EQ(got.column, 7);
+  EXPECT_EQ(got.align, 3);
+  EXPECT_EQ(got.text, "new");
+  EXPECT_FALSE(store.Next(got));
+  EXPECT_LT(std::filesystem::file_size(store.Path()), 100u);
+}
+
+TEST(CellStoreTest, IsRemovedWhenTheRunEndsEarly) {
+  TestDir dir;
+  std::string path;
+  try {
+    CellStore store;
+    store.Create(dir.Path());
+    store.Append(1, 1, "cell");
+    path = store.Path();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EndRun(253);
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.status, 253);
+  }
+  ASSERT_FALSE(path.empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+TEST(CellStoreTest, RemoveIsIdempotent) {
+  TestDir dir;
+  CellStore store;
+  store.Create(dir.Path());
+  store.Remove();
+  store.Remove();
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+TEST(CellStoreTest, MissingFolderIsAnIoFailureNamingIt) {
+  TestDir dir;
+  const std::string missing = dir.Join("gone");
+  TmpdirOverride tmpdir(missing.c_str());
+  CellStore store;
+  try {
+    store.Create();
+    FAIL() << "created a store in a missing folder";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.message, "Cannot create " + missing + ": No such file or directory");
+    EXPECT_FALSE(end.toStderr);
+  }
+}
+
+TEST(CellStoreTest, FolderWithTrailingSlashIsNamedAsGiven) {
+  TestDir dir;
+  const std::string given = dir.Path() + "/";
+  TmpdirOverride tmpdir(given.c_str());
+  CellStore store;
+  store.Create();
+  EXPECT_EQ(store.Directory(), given);
+  EXPECT_EQ(std::filesystem::path(store.Path()).parent_path().string(), dir.Path());
+}
+
+}  // namespace
+}  // namespace common
