@@ -32,6 +32,9 @@ def tree(root):
     for base, _, files in os.walk(root):
         for name in files:
             full = os.path.join(base, name)
+            if os.path.islink(full):  # compared by target, never read (it may be a device)
+                out[os.path.relpath(full, root)] = b"-> " + os.fsencode(os.readlink(full))
+                continue
             out[os.path.relpath(full, root)] = read(full)
     return out
 
