@@ -4,7 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/files.h"
+#include "formatter/option_sources.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
@@ -15,5 +18,63 @@ void ParseOptions(RunContext& ctx);
 
 /// Shows the syntax help and ends the run with EXIT_USAGE.
 [[noreturn]] void ShowSyntaxHelp(RunContext& ctx);
+
+/// The alignment letters while the options are read (R, L, C or J each).
+struct AlignLetters {
+  char body = 'L';     ///< /ALIGN=
+  char header = 'C';   ///< /ALIGNH=
+  char numeric = 'R';  ///< /ALIGNN=
+  char stub = 'L';     ///< /ALIGNS=
+};
+
+/// One position of the argument list.
+struct OptionArgument {
+  std::string text;       ///< as typed
+  bool fileOnly = false;  ///< came after "--": a file name, whatever it looks like
+};
+
+/// Which pass applies an argument list.
+enum class OptionPass {
+  COMMAND,     ///< init file, BOXGRID and the command line
+  INPUT_FILE,  ///< the input file's option lines (they cannot choose an output path)
+};
+
+/// What the top of the input file holds for option parsing.
+struct InputOptionLines {
+  std::string optionText;        ///< the "/=" option lines, joined
+  std::string caption;           ///< the "/=" caption lines, joined, not decoded
+  bool tableMarkupSeen = false;  ///< a line beginning "<TABLE>" ended the reading
+};
+
+/// Turns every "=" directly followed by a double quote into a blank, so that the quoted
+/// value becomes an argument of its own.
+std::string PrepareQuotes(std::string_view text);
+
+/// The first pass's arguments: the composed text split without a cap, then the
+/// command-line elements; the first twenty of them.
+std::vector<OptionArgument> FirstPassArguments(const OptionSources& sources);
+
+/// Applies the arguments in order; a refused one prints its message and shows the help.
+void ApplyArguments(RunContext& ctx, AlignLetters& letters,
+                    const std::vector<OptionArgument>& arguments, OptionPass pass);
+
+/// Reads option and caption lines from the top of the input, up to a line beginning
+/// "<TABLE>" or "</TABLE>" or the end.
+InputOptionLines ReadInputOptionLines(common::LineSource& input);
+
+/// The caption from its joined lines: decoded, `continuation` removed, CR LF turned into
+/// LINE_BREAK_MARK.
+std::string FinishCaption(std::string_view joined, std::string_view continuation);
+
+/// True when `input` and `output` are one file: equal names, or (when the output exists)
+/// the same device and inode.
+bool SameFile(const std::string& input, const std::string& output);
+
+/// Sets the alignment codes from `letters`, borderSetStart and the default rule; checks the
+/// column adjustments and returns false after printing the message for a bad value.
+bool ResolveSettings(RunContext& ctx, const AlignLetters& letters);
+
+/// Prints the two lines "Other parms: ..." and "             /WIDTH=...".
+void PrintSettingsEcho(RunContext& ctx);
 
 }  // namespace formatter

@@ -1,0 +1,441 @@
+#include "formatter/options.h"
+
+#include <sys/stat.h>
+
+#include "common/early_end.h"
+#include "common/file_spec.h"
+#include "common/platform_services.h"
+#include "common/strings.h"
+#include "console/logo.h"
+#include "console/pause_prompt.h"
+#include "formatter/decode.h"
+#include "formatter/syntax_help.h"
+#include "formatter/tokenizer.h"
+
+namespace formatter {
+namespace {
+
+constexpr int kMaxColumns = 20;
+constexpr long long kSmallest = -32768;
+constexpr long long kLargest = 32767;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool Contains(std::string_view text, char c) {
+  return text.find(c) != std::string_view::npos;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Prints `before`, the argument in double quotes, then ends the line and shows the help.
+[[noreturn]] void RefuseQuoted(RunContext& ctx, std::string_view before, std::string_view arg) {
+  ctx.console.Print(before);
+  ctx.console.Print("\"");
+  ctx.console.PrintName(arg);
+  ctx.console.PrintLine("\"");
+  ShowSyntaxHelp(ctx);
+}
+
+[[noreturn]] void RefuseOption(RunContext& ctx, std::string_view arg) {
+  RefuseQuoted(ctx, "Invalid option setting: ", arg);
+}
+
+[[noreturn]] void RefuseWithLine(RunContext& ctx, std::string_view line) {
+  ctx.console.PrintLine(line);
+  ShowSyntaxHelp(ctx);
+}
+
+// The value of a numeric option: the number rule, refused outside the 16-bit range.
+int OptionNumber(RunContext& ctx, std::string_view arg, std::string_view value) {
+  long long number = common::NumberValue(value);
+  if (number < kSmallest || number > kLargest) RefuseOption(ctx, arg);
+  return static_cast<int>(number);
+}
+
+bool IsBorderStyle(std::string_view style) {
+  for (std::string_view known : {"D", "DV", "S", "SV", "T", "TV", "B", "N"})
+    if (style == known) return true;
+  return false;
+}
+
+// A plain argument names the input, then the output; a third is refused.  Names keep the
+// letter case they were typed in.
+void ApplyFileName(RunContext& ctx, const std::string& arg, OptionPass pass) {
+  Settings& s = ctx.settings;
+  if (pass == OptionPass::INPUT_FILE && Contains(arg, '/')) {
+    RefuseQuoted(ctx, "Invalid parameter ", common::UpperCase(arg));
+  }
+  if (s.inputFile.empty()) {
+    s.inputFile = arg;
+  } else if (s.outputFile.empty()) {
+    s.outputFile = arg;
+  } else {
+    RefuseQuoted(ctx, "Invalid parameter ", common::UpperCase(arg));
+  }
+}
+
+// "/ALIGN=c" and its qualified forms: only the character after "=" counts.
+void ApplyAlignment(RunContext& ctx, AlignLetters& letters, std::string_view t) {
+  std::size_t eq = t.find('=');
+  std::string_view qualifier = t.substr(6, eq - 6);
+  char letter = eq + 1 < t.size() ? t[eq + 1] : '\0';
+  if (letter != 'R' && letter != 'L' && letter != 'C' && letter != 'J') {
+    std::string line = "Invalid /ALIGN";
+    line.append(qualifier);
+    line.append("=c specification.  Must be R, L, C, or J.");
+    RefuseWithLine(ctx, line);
+  }
+  if (qualifier.empty()) {
+    letters.body = letter;
+  } else if (qualifier == "H") {
+    letters.header = letter;
+  } else if (qualifier == "N") {
+    letters.numeric = letter;
+  } else {
+    letters.stub = letter;
+  }
+}
+
+// The text after the first "=".
+std::string_view ValueOf(std::string_view t) {
+  return t.substr(t.find('=') + 1);
+}
+
+AlignCode CodeOfLetter(char letter) {
+  switch (letter) {
+    case 'R':
+      return ALIGN_RIGHT;
+    case 'C':
+      return ALIGN_CENTER;
+    case 'J':
+      return ALIGN_JUSTIFY;
+    default:
+      return ALIGN_LEFT;
+  }
+}
+
+char LetterOfCode(AlignCode code) {
+  switch (code) {
+    case ALIGN_RIGHT:
+      return 'R';
+    case ALIGN_CENTER:
+      return 'C';
+    case ALIGN_JUSTIFY:
+      return 'J';
+    default:
+      return 'L';
+  }
+}
+
+// Checks the column adjustment string; each item runs from its indicator up to the next
+// indicator that is not the item's first character, and its number is read from that text.
+bool CheckColumnAdjust(RunContext& ctx) {
+  const std::string& adjust = ctx.settings.columnAdjust;
+  std::string_view rest = adjust;
+  while (!rest.empty()) {
+    rest.remove_prefix(1);
+    std::size_t next = rest.empty() ? std::string_view::npos : rest.find_first_of("+-@", 1);
+    std::string_view value = rest.substr(0, next);
+    long long number = common::NumberValue(value);
+    bool unreadable = number == 0 && !StartsWith(value, "0");
+    if (unreadable || number < kSmallest || number > kLargest) {
+      ctx.console.Print("Invalid column adjust value \"");
+      ctx.console.PrintName(value);
+      ctx.console.Print("\" in /");
+      ctx.console.PrintName(adjust);
+      ctx.console.EndLine();
+      return false;
+    }
+    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
+  }
+  return true;
+}
+
+// Joins a piece to a collected text: the piece alone, or the collected text without its
+// leading blanks, one blank and the piece.
+void JoinPiece(std::string& collected, std::string_view piece) {
+  if (collected.empty()) {
+    collected.assign(piece);
+    return;
+  }
+  std::size_t lead = collected.find_first_not_of(' ');
+  collected.erase(0, lead == std::string::npos ? collected.size() : lead);
+  collected += ' ';
+  collected.append(piece);
+}
+
+std::vector<OptionArgument> SecondPassArguments(std::string_view optionText) {
+  std::vector<std::string> list;
+  SplitArguments(PrepareQuotes(optionText), " ", list);
+  std::vector<OptionArgument> arguments;
+  for (std::size_t i = 1; i < list.size(); ++i) arguments.push_back({std::move(list[i]), false});
+  return arguments;
+}
+
+}  // namespace
+
+std::string PrepareQuotes(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == '=' && out[i + 1] == '"') out[i] = ' ';
+  return out;
+}
+
+std::vector<OptionArgument> FirstPassArguments(const OptionSources& sources) {
+  std::vector<OptionArgument> arguments;
+  for (std::string& word : SplitAllArguments(PrepareQuotes(sources.text), " "))
+    arguments.push_back({std::move(word), false});
+  for (const std::string& element : sources.commandLine) arguments.push_back({element, false});
+  for (const std::string& element : sources.fileNames) arguments.push_back({element, true});
+  if (arguments.size() > LAST_ARGUMENT) arguments.resize(LAST_ARGUMENT);
+  return arguments;
+}
+
+void ApplyArguments(RunContext& ctx, AlignLetters& letters,
+                    const std::vector<OptionArgument>& arguments, OptionPass pass) {
+  Settings& s = ctx.settings;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const OptionArgument& arg = arguments[i];
+    if (arg.text.empty()) continue;
+    if (arg.fileOnly || IsFileWord(arg.text)) {
+      ApplyFileName(ctx, arg.text, pass);
+      continue;
+    }
+    // The argument after /CONT or /RULE; never one that came after "--".
+    const OptionArgument* next = nullptr;
+    if (i + 1 < arguments.size() && !arguments[i + 1].fileOnly) next = &arguments[i + 1];
+    // Values taken from the next argument keep their case only in an input file's lines.
+    auto nextValue = [&]() {
+      return pass == OptionPass::COMMAND ? common::UpperCase(next->text) : next->text;
+    };
+
+    const std::string t = common::UpperCase(arg.text);
+    if (t == "/?" || t == "/HELP" || t == "HELP") {
+      ShowSyntaxHelp(ctx);
+    } else if (StartsWith(t, "/ALIGN=") || StartsWith(t, "/ALIGNH=") || StartsWith(t, "/ALIGNN=") ||
+               StartsWith(t, "/ALIGNS=")) {
+      ApplyAlignment(ctx, letters, t);
+    } else if (StartsWith(t, "/BORDER=") || StartsWith(t, "/BORDERS=")) {
+      std::string_view style = ValueOf(t);
+      if (!IsBorderStyle(style)) {
+        RefuseWithLine(ctx,
+                       "Invalid /BORDER=c specification.  Must be D, S, T, B, N, DV, SV, or TV.");
+      }
+      s.border = std::string(style);
+    } else if (StartsWith(t, "/BUFF=")) {
+      int buffer = OptionNumber(ctx, t, ValueOf(t));
+      if (buffer < 0) RefuseOption(ctx, t);  // the borders need 0 or more
+      s.buffer = buffer;
+    } else if (StartsWith(t, "/CONT=")) {
+      s.continuation = DecodeText(ValueOf(t));
+    } else if (t == "/CONT") {
+      s.continuation = next != nullptr ? DecodeText(nextValue()) : std::string();
+      if (next != nullptr) ++i;
+    } else if (t == "/DEBUG") {
+      s.debug = true;
+    } else if (t == "/-DEBUG") {
+      s.debug = false;
+    } else if (t == "/EJECT") {
+      s.eject = true;
+    } else if (t == "/-EJECT") {
+      s.eject = false;
+    } else if (StartsWith(t, "/EXT=.")) {
+      // An extension holding "/" would let the option text choose another folder.
+      if (Contains(t.substr(5), '/')) RefuseOption(ctx, t);
+      s.outputExtension = t.substr(5);
+    } else if (t == "/-I" || (StartsWith(t, "/I") && Contains(t, '.'))) {
+      // The init file choice, made by the option sources.
+    } else if (StartsWith(t, "/LEN=") || StartsWith(t, "/LENGTH=") || StartsWith(t, "/WID=") ||
+               StartsWith(t, "/WIDTH=")) {
+      s.width = OptionNumber(ctx, t, ValueOf(t));
+    } else if (StartsWith(t, "/PAGE=")) {
+      s.pageLength = OptionNumber(ctx, t, ValueOf(t));
+      if (s.pageLength < 0) {
+        RefuseWithLine(ctx, "Invalid page length.  Must be greater 0 (continuous) or more.");
+      }
+    } else if (StartsWith(t, "/PAGEW=")) {
+      s.pageWidth = OptionNumber(ctx, t, ValueOf(t));
+      if (s.pageWidth <= 0) RefuseWithLine(ctx, "Invalid page width.  Must be positive integer.");
+    } else if (t == "/RULE") {
+      if (next != nullptr && StartsWith(next->text, "/")) {
+        s.rule = "-";  // the next argument is an option of its own
+      } else {
+        s.rule = next != nullptr ? DecodeText(nextValue()) : std::string();
+        if (next != nullptr) ++i;
+      }
+    } else if (StartsWith(t, "/RULE=")) {
+      s.rule = DecodeText(ValueOf(t));
+    } else if (t.size() >= 2 && t[0] == '/' && IsDigit(t[1])) {
+      s.columnCount = OptionNumber(ctx, t, std::string_view(t).substr(1));
+    } else if (t.size() >= 2 && t[0] == '/' && (t[1] == '+' || t[1] == '-' || t[1] == '@')) {
+      s.columnAdjust = t.substr(1);
+    } else if (t[0] == '/') {
+      RefuseOption(ctx, t);
+    } else {
+      ApplyFileName(ctx, arg.text, pass);
+    }
+  }
+}
+
+InputOptionLines ReadInputOptionLines(common::LineSource& input) {
+  InputOptionLines found;
+  std::string line;
+  while (input.ReadLine(line)) {
+    if (StartsWith(line, "<TABLE>")) {
+      found.tableMarkupSeen = true;
+      break;
+    }
+    if (StartsWith(line, "</TABLE>")) break;
+    if (!StartsWith(line, "/=")) continue;
+    std::string_view rest = std::string_view(line).substr(2);
+    std::string_view text = common::TrimLeading(rest);
+    if (StartsWith(text, "/")) {
+      JoinPiece(found.optionText, rest);
+    } else {
+      JoinPiece(found.caption, text);
+    }
+  }
+  return found;
+}
+
+std::string FinishCaption(std::string_view joined, std::string_view continuation) {
+  if (joined.empty()) return {};
+  std::string caption = DecodeText(joined);
+  if (!continuation.empty()) common::REPLACST(caption, continuation, "");
+  common::REPLACST(caption, "\r\n", std::string(1, LINE_BREAK_MARK));
+  return caption;
+}
+
+bool SameFile(const std::string& input, const std::string& output) {
+  if (input == output) return true;
+  struct stat in {};
+  struct stat out {};
+  if (::stat(output.c_str(), &out) != 0 || ::stat(input.c_str(), &in) != 0) return false;
+  return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+bool ResolveSettings(RunContext& ctx, const AlignLetters& letters) {
+  Settings& s = ctx.settings;
+  s.alignDefault = CodeOfLetter(letters.body);
+  s.alignHeader = CodeOfLetter(letters.header);
+  s.alignNumeric = CodeOfLetter(letters.numeric);
+  s.alignStub = CodeOfLetter(letters.stub);
+  if (!CheckColumnAdjust(ctx)) return false;
+
+  const std::string& b = s.border;
+  if (b == "T" || b == "TV") {
+    s.borderSetStart = 1;
+  } else if (b == "S" || b == "SV") {
+    s.borderSetStart = 6;
+  } else if (b == "D" || b == "DV") {
+    s.borderSetStart = 11;
+  } else {
+    s.borderSetStart = 16;
+  }
+  if (s.rule == std::string(1, '\0')) {
+    if (b == "T" || b == "TV") {
+      s.rule = "-";
+    } else if (b == "N") {
+      s.rule.clear();
+    } else if (b == "B") {
+      s.rule = " ";
+    } else {
+      s.rule = "\xC4";
+    }
+  }
+  return true;
+}
+
+void PrintSettingsEcho(RunContext& ctx) {
+  const Settings& s = ctx.settings;
+  common::Console& out = ctx.console;
+  out.Print("Other parms: /EXT=");
+  out.PrintData(s.outputExtension);
+  out.Print(" /BORDER=");
+  out.PrintData(s.border);
+  out.Print(std::string(" /ALIGN=") + LetterOfCode(s.alignDefault) +
+            " /ALIGNH=" + LetterOfCode(s.alignHeader) + " /ALIGNS=" + LetterOfCode(s.alignStub) +
+            " /ALIGNN=" + LetterOfCode(s.alignNumeric));
+  out.EndLine();
+  out.Print("             /WIDTH=" + common::IntToText(s.width) +
+            " /PAGE=" + common::IntToText(s.pageLength) +
+            " /PAGEW=" + common::IntToText(s.pageWidth) + (s.eject ? " /EJECT" : " /-EJECT") +
+            " /BUFF=" + common::IntToText(s.buffer) + " /CONT=");
+  out.PrintData(s.continuation);
+  out.Print(" /RULE=");
+  out.PrintData(s.rule);
+  out.EndLine();
+}
+
+void ShowSyntaxHelp(RunContext& ctx) {
+  std::string logo;
+  if (ctx.console.IsTerminal()) logo = console::LoadLogo("SIGLOGO.ADD", 1, ctx.programPath);
+  ctx.console.Print(HELP_NOTICE_START);
+  ctx.console.PrintData(logo);
+  ctx.console.PrintLine(HELP_NOTICE_END);
+  for (std::string_view line : HELP_PAGE_ONE) ctx.console.PrintLine(line);
+  console::PausePrompt(ctx.console, ctx.keyboard, "-- more --", true);
+  for (std::string_view line : HELP_PAGE_TWO) ctx.console.PrintLine(line);
+  common::EndRun(EXIT_USAGE);
+}
+
+void ParseOptions(RunContext& ctx) {
+  ctx.settings = Settings{};
+  Settings& s = ctx.settings;
+  AlignLetters letters;
+
+  OptionSources sources = GatherOptions(ctx);
+  if (sources.help) ShowSyntaxHelp(ctx);
+  ApplyArguments(ctx, letters, FirstPassArguments(sources), OptionPass::COMMAND);
+
+  if (s.inputFile.empty()) RefuseWithLine(ctx, "Input file name required.");
+  common::EXTFSPEC(s.inputFile, "", s.inputFile);
+  ctx.console.Print("InFile:  ");
+  ctx.console.PrintName(s.inputFile);
+  ctx.console.Print("  ");
+  if (!common::FileExists(s.inputFile)) {
+    ctx.console.PrintLine("Could not find infile");
+    common::EndRun(EXIT_NO_INPUT);
+  }
+  ctx.console.PrintLine("Scanning...");
+
+  InputOptionLines lines;
+  {
+    common::InputFile input;
+    input.Open(s.inputFile, s.inputFile);
+    lines = ReadInputOptionLines(input);
+    input.Close();
+  }
+  s.tableMarkupSeen = lines.tableMarkupSeen;
+  s.caption = FinishCaption(lines.caption, s.continuation);
+  if (!lines.optionText.empty()) {
+    ApplyArguments(ctx, letters, SecondPassArguments(lines.optionText), OptionPass::INPUT_FILE);
+  }
+
+  if (s.columnCount == 0 && !s.tableMarkupSeen)
+    RefuseWithLine(ctx, "Required column count missing.");
+  if (!s.outputFile.empty()) {
+    common::EXTFSPEC(s.outputFile, "", s.outputFile);
+  } else {
+    s.outputFile = common::ReplaceExtension(s.inputFile, s.outputExtension);
+  }
+  if (s.columnCount > kMaxColumns) RefuseWithLine(ctx, "Program limited to handling 20 columns");
+  if (s.pageWidth == 0) s.pageWidth = s.width;
+  if (s.pageWidth < s.width) {
+    RefuseWithLine(ctx, "Invalid /PAGEW=n setting; must be greater or equal to /WIDTH=n setting.");
+  }
+  ctx.console.Print("Outfile: ");
+  ctx.console.PrintName(s.outputFile);
+  ctx.console.EndLine();
+  if (SameFile(s.inputFile, s.outputFile)) {
+    RefuseWithLine(ctx, "Input file and output file are the same.  Rejected request.");
+  }
+  if (!ResolveSettings(ctx, letters)) ShowSyntaxHelp(ctx);
+  PrintSettingsEcho(ctx);
+}
+
+}  // namespace formatter
