@@ -17,10 +17,10 @@ inline constexpr int MAX_COLUMNS = 20;
 
 /// The layout of the table being written.
 struct TableLayout {
-  int columnCount = 0;                          ///< highest column holding non-empty text
+  int columnCount = 0;                              ///< highest column holding non-empty text
   std::array<int, MAX_COLUMNS + 1> columnWidths{};  ///< full widths, index 1..columnCount
-  int tableWidth = 0;                           ///< sum of the widths
-  std::string boundaryTemplate;                 ///< codes 1-5, one per line position
+  int tableWidth = 0;                               ///< sum of the widths
+  std::string boundaryTemplate;                     ///< codes 1-5, one per line position
 };
 
 /// Measures the store's cells, computes ctx.layout and runs the row pass; false (nothing
@@ -36,5 +36,14 @@ int WidestLine(std::string_view text);
 /// The widths of the layout, before adjustments, for `widest` (index 1..n), n columns.
 /// Exposed for tests; RenderTable uses it.
 void ComputeWidths(RunContext& ctx, const std::array<int, MAX_COLUMNS + 1>& widest, int n);
+
+/// Applies ctx.settings.columnAdjust to the widths of ctx.layout ("+n", "-n", "@n" per
+/// column, the rest of the change shared by the columns after the last item); prints the
+/// refusal of a "-n" that would leave no text room.
+void AdjustColumns(RunContext& ctx);
+
+/// Raises every column to one character of text room, sets the table width (printing the
+/// expansion message and raising the page width when it grows) and builds the template.
+void FinishLayout(RunContext& ctx);
 
 }  // namespace formatter

@@ -1,0 +1,206 @@
+#include "formatter/cell_format.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace formatter {
+namespace {
+
+const std::string BR(1, LINE_BREAK_MARK);
+const std::string HR = BR + std::string(1, RULE_MARK) + BR;
+
+// Every line NextCellLine gives for `text` until nothing is left; stops (and fails) when
+// a call makes no progress.
+std::vector<std::string> AllLines(std::string_view text, int width, int alignment,
+                                  int numericAlignment = ALIGN_RIGHT, std::string_view rule = "-") {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t before = text.size();
+    lines.push_back(NextCellLine(text, width, alignment, numericAlignment, rule));
+    if (text.size() >= before && !text.empty()) {
+      ADD_FAILURE() << "no progress at width " << width;
+      break;
+    }
+  }
+  return lines;
+}
+
+struct LinesCase {
+  const char* name;
+  std::string text;
+  int width;
+  int alignment;
+  std::vector<std::string> lines;
+  std::string rule = "-";
+  int numericAlignment = ALIGN_RIGHT;
+};
+
+class NextCellLineTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(NextCellLineTest, GivesTheLines) {
+  const LinesCase& c = GetParam();
+  EXPECT_EQ(AllLines(c.text, c.width, c.alignment, c.numericAlignment, c.rule), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrapping, NextCellLineTest,
+    ::testing::Values(
+        LinesCase{
+            "HardCutsAWordLongerThanTheWidth", "abcdefghij", 4, ALIGN_LEFT, {"abcd", "efgh", "ij"}},
+        LinesCase{"WrapsAtTheBlankBeforeABreakBeyondTheWidth",
+                  "aaa bbb" + BR + "ccc",
+                  5,
+                  ALIGN_LEFT,
+                  {"aaa", "bbb", "ccc"}},
+        LinesCase{"TwoBreaksGiveAnEmptyLine",
+                  "abc" + BR + BR + "def",
+                  10,
+                  ALIGN_LEFT,
+                  {"abc", "", "def"}},
+        LinesCase{"SearchesBlanksOnlyWithinTheWidth", "ab cd ef", 5, ALIGN_LEFT, {"ab", "cd ef"}},
+        LinesCase{
+            "TakesABreakRightAfterTheWidth", "abcde" + BR + "f", 5, ALIGN_LEFT, {"abcde", "f"}},
+        LinesCase{"CutPartStartsTheNextLine", "abcdefgh ij", 5, ALIGN_LEFT, {"abcde", "fgh", "ij"}},
+        LinesCase{"TrimsLineEndsButNotInnerBlanks", "  a   b  ", 10, ALIGN_LEFT, {"a   b"}},
+        LinesCase{"DropsBlanksAfterABreak", "ab" + BR + "   cd", 10, ALIGN_LEFT, {"ab", "cd"}},
+        LinesCase{"BlankTextGivesOneEmptyLine", "   ", 5, ALIGN_LEFT, {""}},
+        LinesCase{"ZeroWidthCountsAsOne", "ab c", 0, ALIGN_LEFT, {"a", "b", "c"}},
+        LinesCase{"NegativeWidthCountsAsOne", "xy", -7, ALIGN_RIGHT, {"x", "y"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Rules, NextCellLineTest,
+                         ::testing::Values(LinesCase{"RepeatsTheRuleAcrossTheWidth",
+                                                     "x" + HR + "y",
+                                                     7,
+                                                     ALIGN_LEFT,
+                                                     {"x", "-------", "y"}},
+                                           LinesCase{"CutsARepeatedTwoCharacterRule",
+                                                     "x" + HR + "y",
+                                                     7,
+                                                     ALIGN_CENTER,
+                                                     {"   x", "=-=-=-=", "   y"},
+                                                     "=-"},
+                                           LinesCase{"EmptyRuleGivesAnEmptyLine",
+                                                     "x" + HR + "y",
+                                                     7,
+                                                     ALIGN_RIGHT,
+                                                     {"      x", "", "      y"},
+                                                     ""},
+                                           LinesCase{"RuleMarkBesideTextIsAnOrdinaryCharacter",
+                                                     "a" + std::string(1, RULE_MARK),
+                                                     5,
+                                                     ALIGN_LEFT,
+                                                     {"a" + std::string(1, RULE_MARK)}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Alignment, NextCellLineTest,
+    ::testing::Values(
+        LinesCase{"JustifiesByDoublingBlanksFromTheRight",
+                  "a b c d efghijk",
+                  12,
+                  ALIGN_JUSTIFY,
+                  {"a  b  c    d", "efghijk"}},
+        LinesCase{"JustifiesOneGapOverSeveralPasses",
+                  "one two" + BR + "x",
+                  12,
+                  ALIGN_JUSTIFY,
+                  {"one      two", "x"}},
+        LinesCase{"JustifyStopsAtTheWidth",
+                  "The quick brown fox" + BR + "jumps",
+                  20,
+                  ALIGN_JUSTIFY,
+                  {"The quick brown  fox", "jumps"}},
+        LinesCase{"JustifyLeavesASingleLineCell", "a b", 12, ALIGN_JUSTIFY, {"a b"}},
+        LinesCase{"JustifyLeavesALineWithoutBlanks",
+                  "abc" + BR + "d e",
+                  12,
+                  ALIGN_JUSTIFY,
+                  {"abc", "d e"}},
+        LinesCase{"JustifiesTheLineBeforeARule",
+                  "a b" + HR + "c",
+                  5,
+                  ALIGN_JUSTIFY,
+                  {"a   b", "-----", "c"}},
+        LinesCase{"JustifiedNumberTakesTheNumericAlignment",
+                  "12" + BR + "x y",
+                  6,
+                  ALIGN_JUSTIFY,
+                  {"    12", "x y"}},
+        LinesCase{"CentresAt10", "abc", 10, ALIGN_CENTER, {"   abc"}},
+        LinesCase{"CentresAt9", "abc", 9, ALIGN_CENTER, {"   abc"}},
+        LinesCase{"CentresAt8", "abc", 8, ALIGN_CENTER, {"  abc"}},
+        LinesCase{"RightAligns", "abc", 6, ALIGN_RIGHT, {"   abc"}},
+        LinesCase{"AsIsLeavesTheLine", "abc", 6, ALIGN_ASIS, {"abc"}},
+        LinesCase{
+            "DefaultAndNoCellLeaveTheLine", "abc" + BR + "de", 6, ALIGN_DEFAULT, {"abc", "de"}},
+        LinesCase{"NumberAlignmentIsPerLine", "12" + BR + "ab", 6, ALIGN_ASIS, {"    12", "ab"}},
+        LinesCase{
+            "NumberTakesCentreOverRight", "1,5", 8, ALIGN_RIGHT, {"  1,5"}, "-", ALIGN_CENTER}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NextCellLineTest, CellWithNoCellCodeLeavesTheLine) {
+  std::string_view text = "abc";
+  EXPECT_EQ(NextCellLine(text, 6, 0, ALIGN_RIGHT, "-"), "abc");
+  EXPECT_TRUE(text.empty());
+}
+
+TEST(NextCellLineTest, HandsBackTheRestAfterTheLine) {
+  const std::string cell = "aaa bbb" + BR + " ccc  ";
+  std::string_view text = cell;
+  EXPECT_EQ(NextCellLine(text, 5, ALIGN_LEFT, ALIGN_RIGHT, "-"), "aaa");
+  EXPECT_EQ(text, "bbb" + BR + " ccc");
+  EXPECT_EQ(NextCellLine(text, 5, ALIGN_LEFT, ALIGN_RIGHT, "-"), "bbb");
+  EXPECT_EQ(text, "ccc");
+}
+
+TEST(NextCellLineTest, LongCellCostsLinearTime) {
+  // A 10 MB cell: 5 MB without any blank, a break, then 5 MB of words.  No line may rescan
+  // the rest of the cell.
+  std::string text(5'000'000, 'x');
+  text += BR;
+  for (int i = 0; i < 500'000; ++i) text += "word word ";
+  std::string_view rest = text;
+  std::size_t lines = 0;
+  std::size_t printed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (!rest.empty()) {
+    std::string line = NextCellLine(rest, 30, ALIGN_LEFT, ALIGN_RIGHT, "-");
+    ASSERT_LE(line.size(), 30u);
+    printed += line.size();
+    ++lines;
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  // About 0.05 s optimised; a cut that rescanned the rest would take hours.  The bound leaves
+  // room for the sanitizer build.
+  EXPECT_LT(took.count(), 3.0);
+  // 166,667 lines of x (the last of 20, ended by the break); six words a line after it.
+  EXPECT_EQ(lines, 166'667u + 166'667u);
+  EXPECT_EQ(printed, 5'000'000u + 166'666u * 29 + 19);
+}
+
+struct NumberCase {
+  const char* text;
+  bool number;
+};
+
+class IsNumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(IsNumberTextTest, FollowsTheNumberCharacters) {
+  EXPECT_EQ(IsNumberText(GetParam().text), GetParam().number) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, IsNumberTextTest,
+                         ::testing::Values(NumberCase{"-12", true}, NumberCase{"1,234.50", true},
+                                           NumberCase{"$1,000", true}, NumberCase{"12-34", true},
+                                           NumberCase{".5", true}, NumberCase{"-", true},
+                                           NumberCase{"$", true}, NumberCase{"12$", false},
+                                           NumberCase{"1.2.3", false}, NumberCase{"1 000", false},
+                                           NumberCase{"(5)", false}, NumberCase{"5%", false},
+                                           NumberCase{",5", false}, NumberCase{"", false}));
+
+}  // namespace
+}  // namespace formatter

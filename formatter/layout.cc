@@ -1,0 +1,207 @@
+#include "formatter/layout.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "common/platform_services.h"
+#include "common/strings.h"
+#include "formatter/rows.h"
+#include "formatter/run_context.h"
+#include "formatter/settings.h"
+
+namespace formatter {
+namespace {
+
+constexpr std::string_view ADJUST_INDICATORS = "+-@";
+
+// Adjustment values beyond 16 bits are refused by option parsing; the clamp only keeps the
+// width arithmetic far from overflow whatever reaches here.
+constexpr long long MAX_ADJUST = 32767;
+
+long long RoundedQuotient(long long dividend, long long divisor) {
+  return static_cast<long long>(
+      common::RoundHalfEven(static_cast<double>(dividend) / static_cast<double>(divisor)));
+}
+
+// The widest full width of column `c` that leaves no room for text: 2B + 1, one more for
+// column 1.
+int NoTextRoom(int c, int buffer) {
+  return 2 * buffer + 1 + (c == 1 ? 1 : 0);
+}
+
+int ClampToInt(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, -(1LL << 30), 1LL << 30));
+}
+
+}  // namespace
+
+std::string ExpandTabs(std::string_view text) {
+  if (text.find('\t') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::size_t column = 0;  // characters of the current line written so far
+  for (char ch : text) {
+    if (ch == '\t') {
+      std::size_t blanks = 8 - column % 8;
+      out.append(blanks, ' ');
+      column += blanks;
+    } else {
+      out.push_back(ch);
+      column = ch == LINE_BREAK_MARK ? 0 : column + 1;
+    }
+  }
+  return out;
+}
+
+int WidestLine(std::string_view text) {
+  text = common::TrimBlanks(text);
+  std::size_t widest = 0;
+  for (;;) {
+    std::size_t mark = text.find(LINE_BREAK_MARK);
+    if (mark == std::string_view::npos) break;
+    widest = std::max(widest, common::TextWidth(text.substr(0, mark)));
+    text = common::TrimLeading(text.substr(mark + 1));
+  }
+  widest = std::max(widest, common::TextWidth(text));
+  return ClampToInt(static_cast<long long>(widest));
+}
+
+void ComputeWidths(RunContext& ctx, const std::array<int, MAX_COLUMNS + 1>& widest, int n) {
+  TableLayout& layout = ctx.layout;
+  const long long buffer = std::max(ctx.settings.buffer, 0);
+  const long long requested = ctx.settings.width;
+  n = std::clamp(n, 0, MAX_COLUMNS);
+  layout.columnCount = n;
+  layout.columnWidths.fill(0);
+  if (n == 0) return;
+  const long long average = RoundedQuotient(requested, n);
+
+  std::array<long long, MAX_COLUMNS + 1> natural{};
+  std::array<bool, MAX_COLUMNS + 1> wide{};
+  long long narrowTotal = 0;
+  long long wideCount = 0;
+  for (int c = 1; c <= n; ++c) {
+    natural[c] = widest[c] + 2 * buffer + 1 + (c == 1 ? 1 : 0);
+    if (natural[c] < average) {
+      layout.columnWidths[c] = ClampToInt(natural[c]);
+      narrowTotal += natural[c];
+    } else {
+      wide[c] = true;
+      ++wideCount;
+    }
+  }
+  const long long share = wideCount > 0 ? RoundedQuotient(requested - narrowTotal, wideCount) : 0;
+
+  long long leftover = requested;
+  for (int c = 1; c <= n; ++c) {
+    if (wide[c]) layout.columnWidths[c] = ClampToInt(std::min(natural[c], share));
+    leftover -= layout.columnWidths[c];
+  }
+  if (leftover <= 3) layout.columnWidths[n] = ClampToInt(layout.columnWidths[n] + leftover);
+}
+
+void AdjustColumns(RunContext& ctx) {
+  std::string_view rest = ctx.settings.columnAdjust;
+  if (rest.empty()) return;
+  TableLayout& layout = ctx.layout;
+  const int n = layout.columnCount;
+  const int buffer = std::max(ctx.settings.buffer, 0);
+  int items = 0;
+  long long change = 0;
+  while (!rest.empty()) {
+    const char sign = rest.front();
+    rest.remove_prefix(1);
+    // A sign right after the indicator belongs to the value, so the search starts one on.
+    std::size_t end = rest.empty() ? 0 : rest.find_first_of(ADJUST_INDICATORS, 1);
+    if (end == std::string_view::npos) end = rest.size();
+    const long long value =
+        std::clamp(common::NumberValue(rest.substr(0, end)), -MAX_ADJUST, MAX_ADJUST);
+    rest.remove_prefix(end);
+    const int c = ++items;
+    if (c > n) continue;
+    long long width = layout.columnWidths[c];
+    if (sign == '-') {
+      if (width - value <= NoTextRoom(c, buffer)) {
+        ctx.console.PrintLine("Specification for column " + common::IntToText(c) +
+                              " results in too small of a column; ignoring");
+        continue;
+      }
+      width -= value;
+      change -= value;
+    } else if (sign == '+') {
+      width += value;
+      change += value;
+    } else if (sign == '@') {
+      change += value - width;
+      width = value;
+    }
+    layout.columnWidths[c] = ClampToInt(width);
+  }
+  if (items >= n) return;
+  const long long correction = RoundedQuotient(change, n - items);
+  const long long floor = 2LL * buffer + 2;
+  for (int c = items + 1; c <= n; ++c) {
+    layout.columnWidths[c] = ClampToInt(std::max(layout.columnWidths[c] - correction, floor));
+  }
+}
+
+void FinishLayout(RunContext& ctx) {
+  TableLayout& layout = ctx.layout;
+  Settings& settings = ctx.settings;
+  const int n = layout.columnCount;
+  const int buffer = std::max(settings.buffer, 0);
+  long long total = 0;
+  for (int c = 1; c <= n; ++c) {
+    // A column always keeps one character of text room, so every cell can be printed.
+    layout.columnWidths[c] = std::max(layout.columnWidths[c], NoTextRoom(c, buffer) + 1);
+    total += layout.columnWidths[c];
+  }
+  if (total > settings.width) {
+    if (total > settings.pageWidth) {
+      ctx.console.PrintLine("/WIDTH= and /PAGEW= settings both expanded to " +
+                            common::IntToText(total) + ".");
+      settings.pageWidth = ClampToInt(total);
+    } else {
+      ctx.console.PrintLine("Had to expand /WIDTH= specification to /WIDTH=" +
+                            common::IntToText(total));
+    }
+  }
+  layout.tableWidth = ClampToInt(total);
+
+  layout.boundaryTemplate.assign(static_cast<std::size_t>(layout.tableWidth), '\x02');
+  if (n == 0) return;
+  layout.boundaryTemplate[0] = '\x01';
+  std::size_t edge = 0;
+  for (int c = 1; c <= n; ++c) {
+    edge += static_cast<std::size_t>(layout.columnWidths[c]);
+    if (edge > layout.boundaryTemplate.size()) break;  // only when the total was clamped
+    layout.boundaryTemplate[edge - 1] = c == n ? '\x05' : c == 1 ? '\x03' : '\x04';
+  }
+}
+
+bool RenderTable(RunContext& ctx, common::CellStore& store) {
+  std::array<int, MAX_COLUMNS + 1> widest{};
+  int n = 0;
+  bool seen = false;
+  common::CellRecord record;
+  store.Rewind();
+  while (store.Next(record)) {
+    CheckEscape(ctx);
+    const int c = record.column;
+    if (c < 1 || c > MAX_COLUMNS || record.text.empty()) continue;
+    n = std::max(n, c);
+    seen = true;
+    const bool tabs = record.text.find('\t') != std::string::npos;
+    const int w = tabs ? WidestLine(ExpandTabs(record.text)) : WidestLine(record.text);
+    widest[c] = std::max(widest[c], w);
+  }
+  if (!seen) return false;
+
+  ComputeWidths(ctx, widest, n);
+  AdjustColumns(ctx);
+  FinishLayout(ctx);
+  RowPass(ctx, store);
+  return true;
+}
+
+}  // namespace formatter

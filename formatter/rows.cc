@@ -1,0 +1,167 @@
+#include "formatter/rows.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "common/strings.h"
+#include "formatter/cell_format.h"
+#include "formatter/output.h"
+#include "formatter/run_context.h"
+#include "formatter/settings.h"
+
+namespace formatter {
+
+// Each string: text set (1-5), single (6-10), double (11-15), blanks (16-20); within a set
+// left edge, fill, stub boundary, inner boundary, right edge.
+const std::array<std::string_view, 6> BORDER_STRINGS = {
+    std::string_view(),
+    std::string_view("+-+++"
+                     "\xDA\xC4\xC2\xC2\xBF"
+                     "\xC9\xCD\xCB\xD1\xBB"
+                     "     ",
+                     20),
+    std::string_view("| |||"
+                     "\xB3 \xB3\xB3\xB3"
+                     "\xBA \xBA\xB3\xBA"
+                     "     ",
+                     20),
+    std::string_view("+-+++"
+                     "\xC3\xC4\xC5\xC5\xB4"
+                     "\xCC\xCD\xCE\xD8\xB9"
+                     "     ",
+                     20),
+    std::string_view("+-+++"
+                     "\xC3\xC4\xC5\xC5\xB4"
+                     "\xC7\xC4\xD7\xC5\xB6"
+                     "     ",
+                     20),
+    std::string_view("+-+++"
+                     "\xC0\xC4\xC1\xC1\xD9"
+                     "\xC8\xCD\xCA\xCF\xBC"
+                     "     ",
+                     20),
+};
+
+std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind) {
+  const std::size_t start = static_cast<std::size_t>(std::clamp(borderSetStart, 1, 16)) - 1;
+  const std::string_view set = BORDER_STRINGS[kind].substr(start, 5);
+  std::string line(layout.boundaryTemplate);
+  for (char& ch : line) {
+    const int code = std::clamp(static_cast<int>(ch), 1, 5);
+    ch = set[static_cast<std::size_t>(code - 1)];
+  }
+  return line;
+}
+
+namespace {
+
+bool AnyTextLeft(const RowCells& row, int n) {
+  for (int c = 1; c <= n; ++c) {
+    if (!row.rest[c].empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RenderRow(RunContext& ctx) {
+  RowCells& row = ctx.row;
+  const Settings& settings = ctx.settings;
+  const TableLayout& layout = ctx.layout;
+  const int n = layout.columnCount;
+  const std::size_t buffer = static_cast<std::size_t>(std::max(settings.buffer, 0));
+  const bool headerRow = row.headerRow;
+
+  StartSectionState(ctx);
+  if (headerRow) StartPage(ctx);
+
+  for (int c = 1; c <= n; ++c) {
+    if (row.codes[c] == ALIGN_DEFAULT) {
+      row.codes[c] = headerRow ? settings.alignHeader
+                     : c == 1  ? settings.alignStub
+                               : settings.alignDefault;
+    }
+    row.rest[c] = row.texts[c];
+  }
+
+  const std::string skeleton = BorderLine(layout, settings.borderSetStart, LINE_TEXT);
+  while (AnyTextLeft(row, n)) {
+    std::string line = skeleton;
+    std::size_t position = buffer + 1;  // 0-based start of column 1's text
+    for (int c = 1; c <= n; ++c) {
+      const long long room = static_cast<long long>(layout.columnWidths[c]) -
+                             2 * static_cast<long long>(buffer) - (c == 1 ? 2 : 1);
+      const std::size_t w = room > 0 ? static_cast<std::size_t>(room) : 0;
+      const std::string t = NextCellLine(row.rest[c], static_cast<int>(w), row.codes[c],
+                                         settings.alignNumeric, settings.rule);
+      if (position + w <= line.size()) {
+        const std::size_t used = std::min(t.size(), w);
+        line.replace(position, used, t, 0, used);
+        std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(position + used), w - used, ' ');
+      }
+      position += w + 2 * buffer + 1;
+    }
+    EmitTableLine(ctx, line);
+  }
+
+  const bool noLines = settings.border == "N";
+  const bool noRowSeparator = !settings.border.empty() && settings.border.back() == 'V';
+  if (!noLines) {
+    if (row.lastRow) {
+      EmitTableLine(ctx, BorderLine(layout, settings.borderSetStart, LINE_BOTTOM));
+    } else if (headerRow) {
+      EmitTableLine(ctx, BorderLine(layout, settings.borderSetStart, LINE_HEADER_SEPARATOR));
+    } else if (!noRowSeparator) {
+      EmitTableLine(ctx, BorderLine(layout, settings.borderSetStart, LINE_ROW_SEPARATOR));
+    }
+  }
+
+  row.codes.fill(0);
+  row.headerRow = false;
+
+  if (settings.pageLength > 0) {
+    // The header row is never moved off the page that its caption and top border opened.
+    if (!headerRow && ctx.page.linesOnPage > settings.pageLength) StartPage(ctx);
+    ReplaySectionLines(ctx);
+  }
+}
+
+void RowPass(RunContext& ctx, common::CellStore& store) {
+  RowCells& row = ctx.row;
+  row.headerRow = true;
+  row.lastRow = false;
+  StartTableState(ctx);
+
+  bool open = false;
+  int previous = 100;
+  common::CellRecord record;
+  store.Rewind();
+  while (store.Next(record)) {
+    CheckEscape(ctx);
+    const int c = record.column;
+    if (c < 1 || c > MAX_COLUMNS) continue;
+    if (c == 1 || c < previous) {
+      if (open) RenderRow(ctx);
+      open = true;
+      for (std::string& text : row.texts) text.clear();
+      for (std::string_view& rest : row.rest) rest = {};
+    }
+    if (record.text.find('\t') == std::string::npos) {
+      row.texts[c] = std::move(record.text);
+    } else {
+      row.texts[c] = ExpandTabs(record.text);
+    }
+    row.codes[c] = record.align;
+    previous = c;
+  }
+  row.lastRow = true;
+  if (open) RenderRow(ctx);
+  for (std::string& text : row.texts) {
+    text.clear();
+    text.shrink_to_fit();
+  }
+  for (std::string_view& rest : row.rest) rest = {};
+}
+
+}  // namespace formatter
