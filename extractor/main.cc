@@ -1,2 +1,17 @@
-// cellpull: pulls the table cells out of a word-processor document (placeholder).
-int main() { return 0; }
+// cellpull: pulls the table cells out of a word-processor document, one cell per line.
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/files.h"
+#include "common/process.h"
+#include "common/terminal.h"
+#include "extractor/driver.h"
+
+int main(int argc, char** argv) {
+  common::PrepareProcess();
+  common::StdoutWriter out;
+  common::Console console(out, common::DetectConsoleMode());
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return common::RunGuarded(console, [&] { extractor::RunExtractor(args, console); });
+}

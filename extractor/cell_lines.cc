@@ -1,0 +1,63 @@
+#include "extractor/cell_lines.h"
+
+#include <cstddef>
+#include <string>
+
+#include "common/strings.h"
+#include "extractor/clean_cell.h"
+
+namespace extractor {
+
+void WriteCell(std::string_view cell, const ExtractorSettings& settings, common::ByteSink& out) {
+  if (cell.empty() || !settings.wrap) {
+    common::WriteCrLfLine(out, cell);
+    return;
+  }
+  const std::size_t width =
+      static_cast<std::size_t>(settings.wrapWidth < 1 ? 1 : settings.wrapWidth);
+  const std::string_view continuation = settings.continuation;
+  const std::size_t breakSize = LINE_BREAK_ESCAPE.size();
+  // Offsets into `cell`: the text still to write starts at `from`; the next line break
+  // escape at or after it is at `lineBreak`, found once per break, not once per line.
+  std::size_t from = 0;
+  std::size_t lineBreak = common::FindText(cell, LINE_BREAK_ESCAPE, 0);
+  bool indent = false;
+  while (from < cell.size()) {
+    if (lineBreak != std::string_view::npos && lineBreak < from) {
+      lineBreak = common::FindText(cell, LINE_BREAK_ESCAPE, from);
+    }
+    std::string_view rest = cell.substr(from);
+    // 1-based position of the break in `rest`, 0 when there is none.
+    std::size_t p = lineBreak == std::string_view::npos ? 0 : lineBreak - from + 1;
+    if (indent) out.Write(CONTINUATION_INDENT);
+    if (p == 0 && common::TextWidth(rest) <= width) {
+      common::WriteCrLfLine(out, rest);
+      return;
+    }
+    if (p != 0 && p <= width) {
+      std::size_t upToBreak = p - 1 + breakSize;
+      if (rest.size() <= upToBreak) {
+        common::WriteCrLfLine(out, rest);
+        return;
+      }
+      out.Write(rest.substr(0, upToBreak));
+      common::WriteCrLfLine(out, continuation);
+      from += upToBreak;
+      while (from < cell.size() && cell[from] == ' ') ++from;
+    } else {
+      std::string_view piece = rest.substr(0, width);
+      std::size_t blank = common::RINSTR(piece, " ");
+      if (blank == 0) {
+        out.Write(piece);
+        from += width;
+      } else {
+        out.Write(piece.substr(0, blank - 1));
+        from += blank;
+      }
+      common::WriteCrLfLine(out, continuation);
+    }
+    indent = true;
+  }
+}
+
+}  // namespace extractor

@@ -1,0 +1,66 @@
+// The cell extraction: the document is read in chunks, every cell found between its start
+// marker and its end byte is cleaned and written, and the report gives the count, the
+// widest cell and the table shapes the count allows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/files.h"
+#include "extractor/extractor_options.h"
+
+namespace extractor {
+
+/// The bytes right before a cell's text.
+inline constexpr std::string_view CELL_START_MARKER{"\0\0\0\x20\x0F\0\0\xDC", 8};
+/// The byte right after a cell's text.
+inline constexpr char CELL_END_BYTE = '\xDC';
+/// The most bytes read from the document at a time.
+inline constexpr std::size_t READ_CHUNK_BYTES = 4000;
+/// Bytes kept after a search without a start marker, so that a marker split between two
+/// reads is found.
+inline constexpr std::size_t KEPT_TAIL_BYTES = 9;
+/// Column counts the report considers.
+inline constexpr long long MAX_REPORT_COLUMNS = 15;
+
+/// What the scan is looking for.
+enum class ScanState { SEEKING_START, IN_CELL };
+
+/// The results of a scan.
+struct ExtractionCounts {
+  long long cellCount = 0;   ///< cells written
+  std::size_t maxWidth = 0;  ///< width of the widest cleaned cell
+};
+
+/// Appends up to `count` bytes of the document to `out`; returns how many (0 at its end).
+using ByteReader = std::function<std::size_t(std::string& out, std::size_t count)>;
+
+/// Reads a document of `length` bytes through `read` in chunks of at most READ_CHUNK_BYTES,
+/// cleans and writes every complete cell to `out` (echoing it when settings.debugEcho) and
+/// returns the counts.  A cell without an end byte is dropped.  Memory: the longest cell
+/// plus one chunk.
+ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
+                              const ByteReader& read, common::ByteSink& out,
+                              common::Console& console);
+
+/// Shows a cleaned cell in colour 12 on 0: "*" and its first 79 bytes.
+void EchoCell(std::string_view cell, common::Console& console);
+
+/// One shape line of the report: "   Columns ##  Rows ####", fields widened when needed.
+std::string ShapeLine(long long columns, long long rows);
+
+/// Prints the report: "Cells written: ", the count, "  Maximum width:", the width; then,
+/// when there were cells, "Could be:" and a shape line per column count from 1 to 15 that
+/// divides the count.
+void PrintReport(const ExtractionCounts& counts, common::Console& console);
+
+/// The whole extraction: ScanDocument from `input` into `output`, both files closed, the
+/// report printed, and the output deleted when no cell was found (if it is a regular file).
+void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
+                  common::OutputFile& output, common::Console& console);
+
+}  // namespace extractor

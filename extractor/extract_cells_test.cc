@@ -1,0 +1,218 @@
+#include "extractor/extract_cells.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/early_end.h"
+#include "common/test_dir.h"
+
+namespace extractor {
+namespace {
+
+// A cell as it stands in a document: the start marker, its bytes, the end byte.
+std::string Cell(std::string_view text) {
+  return std::string(CELL_START_MARKER) + std::string(text) + CELL_END_BYTE;
+}
+
+// Bytes that hold neither a start marker nor an end byte.
+std::string Filler(std::size_t size) {
+  return std::string(size, 'x');
+}
+
+struct Scan {
+  ExtractionCounts counts;
+  std::string lines;               // the output file's bytes
+  std::string console;             // what the console showed
+  std::vector<std::size_t> reads;  // the sizes asked for
+};
+
+Scan RunScan(const std::string& document, ExtractorSettings settings = {},
+             common::ConsoleMode mode = {}) {
+  Scan scan;
+  common::StringSink out;
+  common::StringSink screen;
+  common::Console console(screen, mode);
+  std::size_t pos = 0;
+  ByteReader read = [&](std::string& buffer, std::size_t count) {
+    scan.reads.push_back(count);
+    std::size_t n = std::min(count, document.size() - pos);
+    buffer.append(document, pos, n);
+    pos += n;
+    return n;
+  };
+  scan.counts = ScanDocument(settings, document.size(), read, out, console);
+  scan.lines = out.text;
+  scan.console = screen.text;
+  return scan;
+}
+
+TEST(ScanDocumentTest, MarkerSplitAcrossReadsIsFound) {
+  // The marker begins `before` bytes ahead of the first read's end: from wholly in the
+  // second read (0) to wholly in the first (8), every split between.
+  for (std::size_t before = 0; before <= CELL_START_MARKER.size(); ++before) {
+    std::string document = Filler(READ_CHUNK_BYTES - before) + Cell("Split") + Filler(50);
+    Scan scan = RunScan(document);
+    EXPECT_EQ(scan.counts.cellCount, 1) << "marker bytes in the first read: " << before;
+    EXPECT_EQ(scan.lines, "Split\r\n") << "marker bytes in the first read: " << before;
+  }
+}
+
+TEST(ScanDocumentTest, ReadsAtMostOneChunkAtATime) {
+  std::string document = Filler(9000) + Cell(Filler(5000)) + Filler(123);
+  Scan scan = RunScan(document);
+  ASSERT_EQ(scan.reads, (std::vector<std::size_t>{4000, 4000, 4000, 2132}));
+  EXPECT_EQ(scan.counts.cellCount, 1);
+  EXPECT_EQ(scan.counts.maxWidth, 5000u);
+}
+
+TEST(ScanDocumentTest, CellsInDocumentOrder) {
+  struct Case {
+    const char* name;
+    std::string document;
+    long long cells;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"two cells in a row", Cell("one") + Cell("two"), 2, "one\r\ntwo\r\n"},
+      {"codes between cells are skipped",
+       "head\xDC\xDC" + Cell("a") + std::string("\x01\xDC\0\0\0\x20", 6) + Cell("b") + "tail", 2,
+       "a\r\nb\r\n"},
+      {"an empty cell is an empty line", Cell("") + Cell("x"), 2, "\r\nx\r\n"},
+      {"a cell without end byte is dropped", Cell("kept") + std::string(CELL_START_MARKER) + "lost",
+       1, "kept\r\n"},
+      {"a marker cut short at the end", Cell("kept") + std::string(CELL_START_MARKER.substr(0, 7)),
+       1, "kept\r\n"},
+      {"the raw cell is cleaned", Cell("\xC3\x0C\xC3Total\xC4\x0C\xC4"), 1, "Total\r\n"},
+      {"no marker", Filler(10000), 0, ""},
+      {"empty document", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Scan scan = RunScan(c.document);
+    EXPECT_EQ(scan.counts.cellCount, c.cells) << c.name;
+    EXPECT_EQ(scan.lines, c.lines) << c.name;
+  }
+}
+
+TEST(ScanDocumentTest, CellLongerThanSeveralReads) {
+  Scan scan = RunScan(Cell(std::string(9000, 'L')) + Cell("next"));
+  std::string lines = std::string(80, 'L') + "__\r\n";
+  for (int i = 0; i < 111; ++i) lines += "  " + std::string(80, 'L') + "__\r\n";
+  lines += "  " + std::string(40, 'L') + "\r\nnext\r\n";
+  EXPECT_EQ(scan.counts.cellCount, 2);
+  EXPECT_EQ(scan.counts.maxWidth, 9000u);
+  EXPECT_EQ(scan.lines, lines);
+}
+
+TEST(ScanDocumentTest, MaximumWidthCountsEscapeTexts) {
+  Scan scan = RunScan(Cell("ab") + Cell("a\nb") + Cell("\xC2x\xC2"));
+  EXPECT_EQ(scan.counts.maxWidth, 10u);  // 'a', "\013\010", 'b'
+}
+
+TEST(ScanDocumentTest, DebugEchoShowsEveryCell) {
+  ExtractorSettings settings;
+  settings.debugEcho = true;
+  const std::string wide(100, 'w');
+  Scan redirected = RunScan(Cell("Total") + Cell("") + Cell(wide), settings);
+  EXPECT_EQ(redirected.console, "*Total\n*\n*" + std::string(79, 'w') + "\n");
+  EXPECT_EQ(redirected.lines,
+            "Total\r\n\r\n" + std::string(80, 'w') + "__\r\n  " + std::string(20, 'w') + "\r\n");
+
+  Scan terminal = RunScan(Cell("Total"), settings, {true, false});
+  EXPECT_EQ(terminal.console, common::AnsiColors(12, 0) + "*Total\x1b[0m\n");
+
+  settings.debugEcho = false;
+  EXPECT_EQ(RunScan(Cell("Total"), settings).console, "");
+}
+
+std::string Report(long long cells, std::size_t width) {
+  common::StringSink screen;
+  common::Console console(screen, {});
+  PrintReport({cells, width}, console);
+  return screen.text;
+}
+
+TEST(PrintReportTest, CountsAndShapes) {
+  EXPECT_EQ(Report(12, 40),
+            "Cells written:  12   Maximum width: 40 \n"
+            "Could be:\n"
+            "   Columns  1  Rows   12\n"
+            "   Columns  2  Rows    6\n"
+            "   Columns  3  Rows    4\n"
+            "   Columns  4  Rows    3\n"
+            "   Columns  6  Rows    2\n"
+            "   Columns 12  Rows    1\n");
+  EXPECT_EQ(Report(7, 3),
+            "Cells written:  7   Maximum width: 3 \n"
+            "Could be:\n"
+            "   Columns  1  Rows    7\n"
+            "   Columns  7  Rows    1\n");
+  EXPECT_EQ(Report(0, 0), "Cells written:  0   Maximum width: 0 \n");
+}
+
+TEST(PrintReportTest, WideCountsKeepEveryDigit) {
+  EXPECT_EQ(ShapeLine(1, 10000), "   Columns  1  Rows 10000");
+  EXPECT_EQ(ShapeLine(15, 120000), "   Columns 15  Rows 120000");
+  std::string report = Report(30030, 7);
+  EXPECT_TRUE(report.starts_with("Cells written:  30030   Maximum width: 7 \nCould be:\n"));
+  EXPECT_NE(report.find("   Columns  1  Rows 30030\n"), std::string::npos);
+  EXPECT_NE(report.find("   Columns  3  Rows 10010\n"), std::string::npos);
+  EXPECT_NE(report.find("   Columns  5  Rows 6006\n"), std::string::npos);
+  EXPECT_NE(report.find("   Columns 15  Rows 2002\n"), std::string::npos);
+}
+
+// Runs ExtractCells on `document` written to a file, the output going to `outName`.
+std::string ExtractFile(const common::TestDir& dir, const std::string& document,
+                        const std::string& outName) {
+  ExtractorSettings settings;
+  settings.inputFile = dir.WriteFile("doc.wp", document);
+  settings.outputFile = dir.Join(outName);
+  common::InputFile input;
+  input.Open(settings.inputFile, settings.inputFile);
+  common::OutputFile output;
+  output.Create(settings.outputFile, settings.outputFile);
+  common::StringSink screen;
+  common::Console console(screen, {});
+  ExtractCells(settings, input, output, console);
+  EXPECT_FALSE(input.IsOpen());
+  EXPECT_FALSE(output.IsOpen());
+  return screen.text;
+}
+
+TEST(ExtractCellsTest, WritesTheFileAndReports) {
+  common::TestDir dir;
+  std::string report = ExtractFile(dir, Filler(20) + Cell("left") + Cell("right"), "out.TST");
+  EXPECT_EQ(report,
+            "Cells written:  2   Maximum width: 5 \n"
+            "Could be:\n"
+            "   Columns  1  Rows    2\n"
+            "   Columns  2  Rows    1\n");
+  EXPECT_EQ(common::ReadWholeFile(dir.Join("out.TST")), "left\r\nright\r\n");
+}
+
+TEST(ExtractCellsTest, NoCellLeavesNoOutput) {
+  const std::string documents[] = {"", Filler(5000), std::string(CELL_START_MARKER) + "open"};
+  for (const std::string& document : documents) {
+    common::TestDir dir;
+    EXPECT_EQ(ExtractFile(dir, document, "out.TST"), "Cells written:  0   Maximum width: 0 \n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Join("out.TST")));
+  }
+}
+
+TEST(ExtractCellsTest, NoCellLeavesADeviceInPlace) {
+  common::TestDir dir;
+  // A node of the null device of our own, so that a failure cannot remove the real one.
+  const std::string device = dir.Join("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  EXPECT_EQ(ExtractFile(dir, "no cells", "null"), "Cells written:  0   Maximum width: 0 \n");
+  EXPECT_TRUE(std::filesystem::is_character_file(device));
+}
+
+}  // namespace
+}  // namespace extractor

@@ -1,0 +1,209 @@
+#include "extractor/extractor_options.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "common/early_end.h"
+#include "common/file_spec.h"
+#include "common/platform_services.h"
+#include "common/strings.h"
+
+namespace extractor {
+namespace {
+
+constexpr std::string_view kHelpLines[] = {
+    "CELLPULL table cell extractor.  Command syntax:",
+    "  CELLPULL infile [ outfile ] [ /EXT=.xxx ] [ /? ]",
+    "where:",
+    "  infile is the name of the input file to read",
+    "  outfile is the name of the output file to create; defaults to input file",
+    "    with an extension of /EXT=.TST",
+    "  /EXT=.xxx says the default output extension is \".xxx\"; defaults to /EXT=.TST",
+    "  /? or /HELP or HELP gives you this syntactical help",
+};
+
+// One command-line element as a word; words after the first "--" are file names only.
+struct Word {
+  std::string text;
+  bool fileOnly = false;
+};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Prints `lead` and the word in double quotes, then the help, and ends the run.
+[[noreturn]] void RefuseWord(common::Console& console, std::string_view lead,
+                             const std::string& upper) {
+  console.Print(lead);
+  console.PrintName("\"" + upper + "\"");
+  console.EndLine();
+  PrintSyntaxHelp(console);
+  common::EndRun(0);
+}
+
+[[noreturn]] void ShowHelp(common::Console& console) {
+  PrintSyntaxHelp(console);
+  common::EndRun(0);
+}
+
+// The first MAX_WORDS elements, leaving out the first "--".
+std::vector<Word> CollectWords(const std::vector<std::string>& args) {
+  std::vector<Word> words;
+  bool afterDashes = false;
+  for (const std::string& arg : args) {
+    if (words.size() == MAX_WORDS) break;
+    if (!afterDashes && arg == "--") {
+      afterDashes = true;
+      continue;
+    }
+    words.push_back({arg, afterDashes});
+  }
+  return words;
+}
+
+// A plain word: the input name, then the output name, then refused.
+void TakeFileName(ExtractorSettings& settings, const std::string& word, common::Console& console) {
+  if (settings.inputFile.empty()) {
+    settings.inputFile = word;
+  } else if (settings.outputFile.empty()) {
+    settings.outputFile = word;
+  } else {
+    RefuseWord(console, "Invalid parameter ", common::UpperAscii(word));
+  }
+}
+
+// Sets the wrap width from the number after "=", refusing values outside 1-32767.
+void TakeWidth(ExtractorSettings& settings, const std::string& upper, std::size_t valueAt,
+               common::Console& console) {
+  long long value = common::NumberValue(std::string_view(upper).substr(valueAt));
+  if (value < 1 || value > MAX_WRAP_WIDTH) RefuseWord(console, "Invalid option setting: ", upper);
+  settings.wrapWidth = static_cast<int>(value);
+}
+
+// Applies one option word (upper-cased); an unknown one is refused.
+void ApplyOption(ExtractorSettings& settings, const std::string& upper, common::Console& console) {
+  static constexpr std::string_view kWidthPrefixes[] = {"/LEN=", "/LENGTH=", "/WID=", "/WIDTH="};
+  if (upper == "/?" || upper == "/HELP") ShowHelp(console);
+  if (StartsWith(upper, "/CONT=")) {
+    settings.continuation = upper.substr(6);
+    return;
+  }
+  if (upper == "/DEBUG" || upper == "/-DEBUG") {
+    settings.debugEcho = upper == "/DEBUG";
+    return;
+  }
+  if (StartsWith(upper, "/EXT=.")) {
+    settings.outputExtension = upper.substr(5);
+    return;
+  }
+  for (std::string_view prefix : kWidthPrefixes) {
+    if (StartsWith(upper, prefix)) return TakeWidth(settings, upper, prefix.size(), console);
+  }
+  if (upper == "/WRAP" || upper == "/-WRAP") {
+    settings.wrap = upper == "/WRAP";
+    return;
+  }
+  RefuseWord(console, "Invalid option setting: ", upper);
+}
+
+void PrintNameLine(common::Console& console, std::string_view lead, std::string_view name) {
+  console.Print(lead);
+  console.PrintName(name);
+  console.EndLine();
+}
+
+// True when both names exist and stat gives them the same device and inode (a link).
+bool SameInode(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::string BannerLine() {
+  std::string line = "CELLPULL";
+  line.resize(59, ' ');
+  line += "Last revised 02/21/96";
+  return line;
+}
+
+void PrintBanner(common::Console& console) {
+  console.PrintLine(BannerLine());
+  console.PrintLine("NOTE:  This is a temporary program.  It will not be supported for long.");
+  console.PrintLine("See documentation for warnings.  Contact the maintainers with comments.");
+  console.PrintLine();
+}
+
+void PrintSyntaxHelp(common::Console& console) {
+  for (std::string_view line : kHelpLines) console.PrintLine(line);
+}
+
+bool IsFileWord(const std::string& word) {
+  if (word.empty() || word.front() != '/') return false;
+  std::size_t equals = word.find('=');
+  std::size_t slash = word.find('/', 1);
+  return slash != std::string::npos && (equals == std::string::npos || slash < equals);
+}
+
+ExtractorSettings ParseExtractorWords(const std::vector<std::string>& args,
+                                      common::Console& console) {
+  ExtractorSettings settings;
+  for (const Word& word : CollectWords(args)) {
+    if (word.text.empty()) continue;
+    if (word.fileOnly) {
+      TakeFileName(settings, word.text, console);
+    } else if (word.text == "-h" || word.text == "--help") {
+      ShowHelp(console);
+    } else if (word.text.front() == '/' && !IsFileWord(word.text)) {
+      ApplyOption(settings, common::UpperAscii(word.text), console);
+    } else if (common::UpperAscii(word.text) == "HELP") {
+      ShowHelp(console);
+    } else {
+      TakeFileName(settings, word.text, console);
+    }
+  }
+  if (settings.inputFile.empty()) {
+    console.PrintLine("Required parameter is missing");
+    ShowHelp(console);
+  }
+  return settings;
+}
+
+void CheckExtractorFiles(ExtractorSettings& settings, common::Console& console) {
+  common::EXTFSPEC(settings.inputFile, "", settings.inputFile);
+  PrintNameLine(console, "Reading: ", settings.inputFile);
+  if (!common::FileExists(settings.inputFile)) {
+    PrintNameLine(console, "Could not find ", settings.inputFile);
+    common::EndRun(0);
+  }
+  if (settings.outputFile.empty()) {
+    settings.outputFile = common::ReplaceExtension(settings.inputFile, settings.outputExtension);
+  } else {
+    common::EXTFSPEC(settings.outputFile, "", settings.outputFile);
+  }
+  PrintNameLine(console, "Writing: ", settings.outputFile);
+  // A link to the input counts as the input: creating the output would empty it.
+  if (settings.inputFile == settings.outputFile ||
+      SameInode(settings.inputFile, settings.outputFile)) {
+    console.PrintLine("Input file and output file are the same.  Rejected request.");
+    ShowHelp(console);
+  }
+  std::string_view output = settings.outputFile;
+  if (output.size() >= 2 && output.substr(output.size() - 2) == "/*") {
+    common::FailIo("create", settings.outputFile, EISDIR);
+  }
+}
+
+ExtractorSettings ParseExtractorOptions(const std::vector<std::string>& args,
+                                        common::Console& console) {
+  ExtractorSettings settings = ParseExtractorWords(args, console);
+  CheckExtractorFiles(settings, console);
+  return settings;
+}
+
+}  // namespace extractor

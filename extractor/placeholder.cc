@@ -1,2 +1,0 @@
-// Placeholder until the extractor lands.
-namespace extractor {}
