@@ -17,7 +17,7 @@ build:
 build-asan:
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DBOXGRID_WERROR=ON \
-	  -DBOXGRID_SANITIZE=ON
+	  -DBOXGRID_SANITIZE=ON -DBOXGRID_FUZZ=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build
@@ -32,5 +32,20 @@ test-asan: build-asan
 
 test: test-gcc test-asan
 
+# Every fuzz target for FUZZ_SECONDS (default 60) seconds, in parallel where cores allow.
+FUZZ_SECONDS ?= 60
+fuzz: build-asan
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run_fuzzers.sh $(ASAN_BUILD)/bin
+
+BENCH_BUILD ?= build-bench
+BENCH_ARGS  ?=
+
+# Release build of both programs, then the benchmark tables (see bench/README.md).
+bench:
+	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DBOXGRID_WERROR=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target boxgrid cellpull
+	python3 bench/run_bench.py --bin-dir $(BENCH_BUILD)/bin $(BENCH_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
