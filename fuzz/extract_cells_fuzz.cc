@@ -1,0 +1,226 @@
+// Fuzz target for the extractor: ScanDocument on any bytes read in chunks of any size, with
+// any wrap settings, then the report; compared with a direct model that finds the complete
+// cells, cleans them step by step and wraps them.  The cell count must be the number of
+// complete cells, and the output and console bytes must be the model's.  The paired-code
+// removal is also compared with the model under a hash base that makes spans collide.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/byte_sink.h"
+#include "common/console.h"
+#include "extractor/code_pairs.h"
+#include "extractor/extract_cells.h"
+#include "extractor/extractor_options.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using extractor::ExtractorSettings;
+
+const std::string kMarker("\0\0\0\x20\x0F\0\0\xDC", 8);
+const std::string kBreak = "\\013\\010";
+
+// Every occurrence of `search`, left to right, each search resuming after the replacement.
+void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(search, from)) != std::string::npos;) {
+    out.append(text, from, at - from);
+    out.append(replacement);
+    from = at + search.size();
+  }
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+// For `code`: the span from its first occurrence to the next, every occurrence of that span
+// replaced, again from the start, until at most one `code` is left.
+void ModelCodeSpans(std::string& cell, char code, std::string_view replacement) {
+  for (;;) {
+    std::size_t first = cell.find(code);
+    if (first == std::string::npos) return;
+    std::size_t second = cell.find(code, first + 1);
+    if (second == std::string::npos) return;
+    ReplaceAll(cell, cell.substr(first, second - first + 1), replacement);
+  }
+}
+
+std::string ModelClean(std::string cell) {
+  cell = cell.substr(0, cell.find('\xD4'));
+  for (int code = 0xC1; code <= 0xC6; ++code) {
+    ModelCodeSpans(cell, static_cast<char>(code), code == 0xC2 ? "\\009" : " ");
+  }
+  ReplaceAll(cell, "\n", kBreak);
+  ReplaceAll(cell, "\r", " ");
+  ReplaceAll(cell, "\xA9", "-");
+  ReplaceAll(cell, std::string("\xDE\x36\x04\x00\x04\x00\x36\xDE", 8), "");
+  ReplaceAll(cell, "\x83", "");
+  ReplaceAll(cell, "\x90", "");
+  ReplaceAll(cell, "\xAA", "-");
+  const std::size_t first = cell.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(' ') - first + 1);
+}
+
+std::string ModelLines(std::string cell, const ExtractorSettings& s) {
+  if (cell.empty() || !s.wrap) return cell + "\r\n";
+  const std::size_t w = static_cast<std::size_t>(s.wrapWidth);
+  std::string out;
+  bool indent = false;
+  while (!cell.empty()) {
+    const std::size_t at = cell.find(kBreak);
+    const std::size_t p = at == std::string::npos ? 0 : at + 1;  // 1-based, 0: none
+    if (indent) out += "  ";
+    if (cell.size() <= w && p == 0) {
+      out += cell + "\r\n";
+      cell.clear();
+    } else if (p != 0 && p <= w) {
+      if (cell.size() > p + 7) {
+        out += cell.substr(0, p + 7) + s.continuation + "\r\n";
+        cell = cell.substr(p + 7);
+        cell.erase(0, std::min(cell.find_first_not_of(' '), cell.size()));
+        indent = true;
+      } else {
+        out += cell + "\r\n";
+        cell.clear();
+      }
+    } else {
+      const std::string piece = cell.substr(0, w);
+      const std::size_t blank = piece.rfind(' ');
+      if (blank == std::string::npos) {
+        out += piece + s.continuation + "\r\n";
+        cell = cell.substr(w);
+      } else {
+        out += piece.substr(0, blank) + s.continuation + "\r\n";
+        cell = cell.substr(blank + 1);
+      }
+      indent = true;
+    }
+  }
+  return out;
+}
+
+std::string Number(long long value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+std::string Padded(long long value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
+}
+
+struct Model {
+  long long cells = 0;
+  std::size_t widest = 0;
+  std::string output;
+  std::string console;
+};
+
+Model ModelRun(const std::string& document, const ExtractorSettings& s) {
+  Model m;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t marker = document.find(kMarker, pos);
+    if (marker == std::string::npos) break;
+    const std::size_t end = document.find('\xDC', marker + kMarker.size());
+    if (end == std::string::npos) break;  // a cell without its end byte is dropped
+    const std::string cell =
+        ModelClean(document.substr(marker + kMarker.size(), end - marker - kMarker.size()));
+    ++m.cells;
+    m.widest = std::max(m.widest, cell.size());
+    if (s.debugEcho) m.console += "*" + cell.substr(0, 79) + "\n";
+    m.output += ModelLines(cell, s);
+    pos = end + 1;
+  }
+  m.console += "Cells written: " + Number(m.cells) +
+               "  Maximum width:" + Number(static_cast<long long>(m.widest)) + "\n";
+  if (m.cells > 0) {
+    m.console += "Could be:\n";
+    for (long long columns = 1; columns <= 15; ++columns) {
+      if (m.cells % columns != 0) continue;
+      m.console +=
+          "   Columns " + Padded(columns, 2) + "  Rows " + Padded(m.cells / columns, 4) + "\n";
+    }
+  }
+  return m;
+}
+
+// Hands out the document in pieces: whole reads, or short reads of sizes from the data.
+class ChunkedReader {
+ public:
+  ChunkedReader(const std::string& document, std::vector<std::size_t> sizes)
+      : document_(document), sizes_(std::move(sizes)) {}
+  std::size_t operator()(std::string& out, std::size_t count) {
+    std::size_t n = std::min(count, document_.size() - pos_);
+    if (!sizes_.empty()) n = std::min(n, sizes_[calls_ % sizes_.size()]);
+    ++calls_;
+    out.append(document_, pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  const std::string& document_;
+  std::vector<std::size_t> sizes_;
+  std::size_t pos_ = 0;
+  std::size_t calls_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  ExtractorSettings s;
+  s.wrap = in.ConsumeIntegralInRange(0, 3) != 0;
+  s.wrapWidth = in.ConsumeBool() ? in.ConsumeIntegralInRange(1, 100)
+                                 : in.ConsumeIntegralInRange(1, extractor::MAX_WRAP_WIDTH);
+  s.debugEcho = in.ConsumeBool();
+  if (in.ConsumeBool()) s.continuation = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 3));
+  std::vector<std::size_t> sizes;
+  if (in.ConsumeBool()) {
+    for (int i = in.ConsumeIntegralInRange(1, 4); i > 0; --i) {
+      sizes.push_back(in.ConsumeIntegralInRange<std::size_t>(1, 4000));
+    }
+  }
+  const bool weakHash = in.ConsumeBool();
+  const char code = static_cast<char>(in.ConsumeIntegralInRange(0xC1, 0xC6));
+  const std::string document = in.ConsumeRemainingBytesAsString();
+
+  common::StringSink output;
+  common::StringSink consoleText;
+  common::Console console(consoleText, common::ConsoleMode{});
+  ChunkedReader reader(document, sizes);
+  const extractor::ExtractionCounts counts =
+      extractor::ScanDocument(s, document.size(), reader, output, console);
+  extractor::PrintReport(counts, console);
+
+  const Model m = ModelRun(document, s);
+  const std::string shown = "document " + fuzz::Escaped(document) + "\nwrap " +
+                            std::to_string(s.wrap) + " width " + std::to_string(s.wrapWidth) +
+                            " continuation " + fuzz::Escaped(s.continuation);
+  FUZZ_CHECK(counts.cellCount == m.cells, shown + "\ncells " + std::to_string(counts.cellCount) +
+                                              ", expected " + std::to_string(m.cells));
+  FUZZ_CHECK(counts.maxWidth == m.widest, shown + "\nwidest " + std::to_string(counts.maxWidth));
+  FUZZ_CHECK(output.text == m.output, shown + "\noutput   " + fuzz::Escaped(output.text) +
+                                          "\nexpected " + fuzz::Escaped(m.output));
+  FUZZ_CHECK(consoleText.text == m.console, shown + "\nconsole  " +
+                                                fuzz::Escaped(consoleText.text) + "\nexpected " +
+                                                fuzz::Escaped(m.console));
+
+  // The span search is confirmed byte by byte, so colliding hashes change nothing.
+  std::string spans = document;
+  extractor::ReplaceCodeSpans(spans, code, " ", weakHash ? 1 : extractor::SPAN_HASH_BASE);
+  std::string expectedSpans = document;
+  ModelCodeSpans(expectedSpans, code, " ");
+  FUZZ_CHECK(spans == expectedSpans, "code " + std::to_string(static_cast<unsigned char>(code)) +
+                                         " in " + fuzz::Escaped(document) + "\ngot      " +
+                                         fuzz::Escaped(spans) + "\nexpected " +
+                                         fuzz::Escaped(expectedSpans));
+  return 0;
+}
