@@ -9,8 +9,23 @@
 namespace formatter {
 namespace {
 
-constexpr std::string_view NUMBER_START = "$-0123456789.";
-constexpr std::string_view NUMBER_CHARS = "$-0123456789.,";
+// A fixed area being filled from its start; what does not fit is dropped.
+struct Area {
+  std::span<char> bytes;
+  std::size_t used = 0;
+};
+
+void Put(Area& area, std::string_view text) {
+  const std::size_t count = std::min(text.size(), area.bytes.size() - area.used);
+  std::copy_n(text.begin(), count, area.bytes.begin() + static_cast<std::ptrdiff_t>(area.used));
+  area.used += count;
+}
+
+void PutBlanks(Area& area, std::size_t blanks) {
+  const std::size_t count = std::min(blanks, area.bytes.size() - area.used);
+  std::fill_n(area.bytes.begin() + static_cast<std::ptrdiff_t>(area.used), count, ' ');
+  area.used += count;
+}
 
 // Cuts the next raw line off `text` (already trimmed) for width `w` >= 1.
 std::string_view CutLine(std::string_view& text, std::size_t w) {
@@ -22,10 +37,11 @@ std::string_view CutLine(std::string_view& text, std::size_t w) {
     return line;
   }
   if (common::TextWidth(text) > w) {
-    std::size_t r = common::RINSTR(text.substr(0, w), " ");
-    if (r > 0) {
-      std::string_view line = common::TrimTrailing(text.substr(0, r));
-      text = common::TrimLeading(text.substr(r));
+    // The last blank among the first w characters.
+    std::size_t blank = text.substr(0, w).rfind(' ');
+    if (blank != std::string_view::npos) {
+      std::string_view line = common::TrimTrailing(text.substr(0, blank + 1));
+      text = common::TrimLeading(text.substr(blank + 1));
       return line;
     }
     std::string_view line = text.substr(0, w);
@@ -37,11 +53,14 @@ std::string_view CutLine(std::string_view& text, std::size_t w) {
   return line;
 }
 
-// Widens `line` to `w` by doubling its blanks from the right, pass after pass.  Works on the
-// gap sizes, so each pass costs the number of gaps, not a rebuild of the line.
-std::string Justify(std::string_view line, std::size_t w) {
+// Puts `line` widened to `w` by doubling its blanks from the right, pass after pass.
+// Works on the gap sizes, so each pass costs the number of gaps, not a rebuild of the line.
+void PutJustified(Area& area, std::string_view line, std::size_t w) {
   std::size_t length = common::TextWidth(line);
-  if (length >= w) return std::string(line);
+  if (length >= w || line.find(' ') == std::string_view::npos) {
+    Put(area, line);
+    return;
+  }
   std::vector<std::string_view> words;
   std::vector<std::size_t> gaps;  // gaps[i] blanks follow words[i]
   std::size_t start = 0;
@@ -57,7 +76,6 @@ std::string Justify(std::string_view line, std::size_t w) {
     gaps.push_back(next - blank);
     start = next;
   }
-  if (gaps.empty()) return std::string(line);
   std::size_t missing = w - length;
   while (missing > 0) {
     for (std::size_t i = gaps.size(); i-- > 0 && missing > 0;) {
@@ -66,56 +84,81 @@ std::string Justify(std::string_view line, std::size_t w) {
       missing -= grow;
     }
   }
-  std::string out;
-  out.reserve(w);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    out.append(words[i]);
-    if (i < gaps.size()) out.append(gaps[i], ' ');
+    Put(area, words[i]);
+    if (i < gaps.size()) PutBlanks(area, gaps[i]);
   }
-  return out;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
 bool IsNumberText(std::string_view line) {
-  if (line.empty() || NUMBER_START.find(line.front()) == std::string_view::npos) return false;
-  if (line.find_first_not_of(NUMBER_CHARS) != std::string_view::npos) return false;
-  if (line.find('$') != std::string_view::npos && line.front() != '$') return false;
-  return std::count(line.begin(), line.end(), '.') <= 1;
+  if (line.empty()) return false;
+  const char first = line.front();
+  if (!IsDigit(first) && first != '$' && first != '-' && first != '.') return false;
+  std::size_t dots = 0;
+  for (char c : line) {
+    if (c == '.') {
+      ++dots;
+    } else if (c == '$') {
+      if (first != '$') return false;  // a "$" only in front
+    } else if (!IsDigit(c) && c != '-' && c != ',') {
+      return false;
+    }
+  }
+  return dots <= 1;
+}
+
+std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
+                          std::string_view rule, std::span<char> bytes) {
+  const std::size_t w = width < 1 ? 1 : static_cast<std::size_t>(width);
+  Area area{bytes};
+  text = common::TrimBlanks(text);
+  const std::string_view cut = common::TrimBlanks(CutLine(text, w));
+
+  if (cut.size() == 1 && cut.front() == RULE_MARK) {
+    // Exactly w characters, or none: no alignment can move it.
+    if (rule.empty()) return 0;
+    for (std::size_t done = 0; done < w;) {
+      const std::string_view piece = rule.substr(0, w - done);
+      Put(area, piece);
+      done += piece.size();
+    }
+    return area.used;
+  }
+
+  if (text.empty() && alignment == ALIGN_JUSTIFY) alignment = ALIGN_LEFT;
+  if (IsNumberText(cut)) alignment = numericAlignment;
+
+  // The cut is never wider than w, so the margins below are never negative.
+  const std::size_t length = common::TextWidth(cut);
+  switch (alignment) {
+    case ALIGN_CENTER:
+      PutBlanks(area, (w - length) / 2);
+      Put(area, cut);
+      break;
+    case ALIGN_RIGHT:
+      PutBlanks(area, w - length);
+      Put(area, cut);
+      break;
+    case ALIGN_JUSTIFY:
+      PutJustified(area, cut, w);
+      break;
+    default:
+      Put(area, cut);
+      break;
+  }
+  return area.used;
 }
 
 std::string NextCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
                          std::string_view rule) {
-  const std::size_t w = width < 1 ? 1 : static_cast<std::size_t>(width);
-  text = common::TrimBlanks(text);
-  std::string_view cut = common::TrimBlanks(CutLine(text, w));
-
-  std::string line;
-  if (cut.size() == 1 && cut.front() == RULE_MARK) {
-    if (rule.empty()) return {};
-    line.reserve(w);
-    while (line.size() < w) line.append(rule.substr(0, w - line.size()));
-  } else {
-    line.assign(cut);
-  }
-
-  if (text.empty() && alignment == ALIGN_JUSTIFY) alignment = ALIGN_LEFT;
-  if (IsNumberText(line)) alignment = numericAlignment;
-
-  const std::size_t length = common::TextWidth(line);
-  switch (alignment) {
-    case ALIGN_CENTER:
-      line.insert(0, (w - length) / 2, ' ');
-      break;
-    case ALIGN_RIGHT:
-      line.insert(0, w - length, ' ');
-      break;
-    case ALIGN_JUSTIFY:
-      line = Justify(line, w);
-      break;
-    default:
-      break;
-  }
+  std::string line(width < 1 ? 1 : static_cast<std::size_t>(width), ' ');
+  line.resize(PlaceCellLine(text, width, alignment, numericAlignment, rule, line));
   return line;
 }
 

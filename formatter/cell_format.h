@@ -1,6 +1,8 @@
 // Cell formatting: cuts the next line off a cell text for a width and aligns it.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,13 @@ namespace formatter {
 /// below 1 counts as 1.  Cost is proportional to the line, not to the whole text.
 std::string NextCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
                          std::string_view rule);
+
+/// NextCellLine writing the aligned line into `area` instead of returning it, so that a
+/// table line is built in place: the bytes that fit are written (all of them when the area
+/// holds `width` bytes, since no line is wider) and their count is returned; the rest of
+/// the area is left as it was.
+std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
+                          std::string_view rule, std::span<char> area);
 
 /// True when the line reads as a number ("$-0123456789.," rules).
 bool IsNumberText(std::string_view line);

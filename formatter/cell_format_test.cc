@@ -157,6 +157,44 @@ TEST(NextCellLineTest, HandsBackTheRestAfterTheLine) {
   EXPECT_EQ(text, "ccc");
 }
 
+struct PlaceCase {
+  const char* name;
+  std::string text;
+  int width;
+  int alignment;
+  std::size_t room;  // bytes of the area
+  std::string area;  // the area after the call ("." marks bytes left untouched)
+  std::string rest;  // what remains of the text
+};
+
+class PlaceCellLineTest : public ::testing::TestWithParam<PlaceCase> {};
+
+// The area starts as dots: written bytes replace them, the rest stays as it was.
+TEST_P(PlaceCellLineTest, WritesWhatFitsAndHandsBackTheRest) {
+  const PlaceCase& c = GetParam();
+  std::string area(c.room, '.');
+  std::string_view text = c.text;
+  const std::size_t used = PlaceCellLine(text, c.width, c.alignment, ALIGN_RIGHT, "=-", area);
+  EXPECT_EQ(area, c.area);
+  EXPECT_EQ(used, c.area.substr(0, c.area.find('.')).size());
+  EXPECT_EQ(text, c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PlaceCellLineTest,
+    ::testing::Values(
+        PlaceCase{"LeftLineLeavesTheRestOfTheArea", "ab cd", 6, ALIGN_LEFT, 6, "ab cd.", ""},
+        PlaceCase{"RightLineFillsTheArea", "ab", 5, ALIGN_RIGHT, 5, "   ab", ""},
+        PlaceCase{"CentredLineHasOnlyItsLeftMargin", "ab", 7, ALIGN_CENTER, 7, "  ab...", ""},
+        PlaceCase{"JustifiedLineFillsTheArea", "ab cd ef gh", 6, ALIGN_JUSTIFY, 6, "ab  cd",
+                  "ef gh"},
+        PlaceCase{"RuleFillsTheArea", std::string(1, RULE_MARK) + BR + "x", 5, ALIGN_LEFT, 5,
+                  "=-=-=", "x"},
+        PlaceCase{"NumberTakesTheNumericAlignment", "1,5", 5, ALIGN_LEFT, 5, "  1,5", ""},
+        PlaceCase{"SmallerAreaTakesTheStartOfTheLine", "abc", 5, ALIGN_RIGHT, 3, "  a", ""},
+        PlaceCase{"NoAreaStillCutsTheLine", "abcdef", 4, ALIGN_LEFT, 0, "", "ef"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NextCellLineTest, LongCellCostsLinearTime) {
   // A 10 MB cell: 5 MB without any blank, a break, then 5 MB of words.  No line may rescan
   // the rest of the cell.

@@ -29,8 +29,8 @@ constexpr std::string_view kMarkupHelp[] = {
 
 // The longest tag name acted on ("</VERBATIM>", "</CAPTION>"); longer names do nothing.
 constexpr size_t kLongestTagName = 11;
-// Room of the pending text kept from one cell to the next.
-constexpr size_t kKeptPendingRoom = 1 << 20;
+// Room of the text buffers kept from one cell to the next.
+constexpr size_t kKeptTextRoom = 1 << 20;
 
 // The scanner's state for one input.
 struct Scan {
@@ -40,43 +40,60 @@ struct Scan {
   common::CellStore& store;
   bool markup = false;     // once markup, the rest of the input is markup
   std::string pending;     // text of the cell being collected
+  std::string decoded;     // the cell text decoded (reused from cell to cell)
+  std::string redecoded;   // a column-count cell decoded a second time (reused)
+  std::string tag;         // a cell tag upper-cased with its attributes (reused)
   int column = 0;          // 0: no cell begun in this row
   int align = ALIGN_ASIS;  // alignment of the next record
   bool verbatim = false;   // inside a verbatim block
   bool storeOpen = true;   // collecting a table (false between "</TABLE>" and "<TABLE>")
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
+// Compared byte by byte: the suffixes are short, a library compare call costs more.
 bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+  if (text.size() < suffix.size()) return false;
+  const size_t start = text.size() - suffix.size();
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    if (text[start + i] != suffix[i]) return false;
+  }
+  return true;
 }
 
-// Comment and option lines, dropped in every mode.
+// True when `text` begins with `upper` once upper-cased; `upper` is in capitals already.
+bool StartsWithUpper(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (common::UpperChar(text[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Comment and option lines, dropped in every mode: ";", ":", "/*" or "/=" in front.
 bool IsCommentLine(std::string_view line) {
-  return StartsWith(line, ";") || StartsWith(line, ":") || StartsWith(line, "/*") ||
-         StartsWith(line, "/=");
+  if (line.empty()) return false;
+  if (line[0] == ';' || line[0] == ':') return true;
+  return line[0] == '/' && line.size() >= 2 && (line[1] == '*' || line[1] == '=');
 }
 
 bool SwitchesToMarkup(std::string_view line) {
-  if (line.size() < 7) return false;
-  std::string head = common::UpperCase(line.substr(0, 7));
-  return head == "<TABLE>" || head == "<TITLE>";
+  return StartsWithUpper(line, "<TABLE>") || StartsWithUpper(line, "<TITLE>");
 }
 
 bool EndsVerbatim(std::string_view line) {
-  return line.size() == 11 && common::UpperCase(line) == "</VERBATIM>";
+  return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>");
 }
 
-// Empties the pending text; the room of a very long cell is given back.
-void ClearPending(Scan& s) {
-  if (s.pending.capacity() > kKeptPendingRoom) {
-    std::string().swap(s.pending);
+// Empties a text buffer; the room of a very long cell is given back.
+void ClearText(std::string& text) {
+  if (text.capacity() > kKeptTextRoom) {
+    std::string().swap(text);
   } else {
-    s.pending.clear();
+    text.clear();
   }
+}
+
+void ClearPending(Scan& s) {
+  ClearText(s.pending);
 }
 
 // Appends one record with the current column and alignment.  Nothing is written or
@@ -103,21 +120,36 @@ void FlushCell(Scan& s) {
     ClearPending(s);
     return;
   }
-  std::string text = DecodeText(s.pending);
+  DecodeText(s.pending, s.decoded);
   ClearPending(s);
-  WriteCellRecord(s, text);
+  WriteCellRecord(s, s.decoded);
+  ClearText(s.decoded);
+}
+
+bool HoldsCode(std::string_view text) {
+  return text.find('&') != std::string_view::npos || text.find('\\') != std::string_view::npos;
 }
 
 // Completes a column-count cell: the pending text (which already holds the line) is
 // decoded, its CR LF pairs become forced breaks, and it is decoded once more.
 void WriteColumnCountCell(Scan& s) {
-  std::string text = DecodeText(s.pending);
-  common::REPLACST(text, "\r\n", std::string_view(&LINE_BREAK_MARK, 1));
+  DecodeText(s.pending, s.decoded);
+  common::REPLACST(s.decoded, "\r\n", std::string_view(&LINE_BREAK_MARK, 1));
   ++s.column;
   if (s.column > s.ctx.settings.columnCount) s.column = 1;
   s.align = ALIGN_ASIS;
   ClearPending(s);
-  WriteCellRecord(s, DecodeText(text));
+  // Without a code the second decoding gives the text back unchanged: the first one has
+  // emptied null words and turned every "<BR>" into a break, and a text that holds a
+  // break mark is no null word.
+  std::string_view text = s.decoded;
+  if (HoldsCode(s.decoded)) {
+    DecodeText(s.decoded, s.redecoded);
+    text = s.redecoded;
+  }
+  WriteCellRecord(s, text);
+  ClearText(s.decoded);
+  ClearText(s.redecoded);
 }
 
 void ColumnCountLine(Scan& s, std::string_view line) {
@@ -149,6 +181,7 @@ void AppendText(Scan& s, std::string_view piece) {
 }
 
 AlignCode AlignmentOf(std::string_view tag) {
+  if (tag.find("ALIGN=") == std::string_view::npos) return ALIGN_DEFAULT;
   auto has = [tag](std::string_view what) { return tag.find(what) != std::string_view::npos; };
   if (has("ALIGN=BLEEDLEFT") || has("ALIGN=LEFT")) return ALIGN_LEFT;
   if (has("ALIGN=CENTER")) return ALIGN_CENTER;
@@ -161,14 +194,29 @@ void LayOut(Scan& s) {
   if (s.store.Count() > 0) RenderTable(s.ctx, s.store);
 }
 
-// Acts on one tag; `tag` is upper-cased with its attributes, `rest` what follows it on
-// the line.
+// The alignment of a cell from its tag as written: only a tag with attributes can name
+// one, and only then is the whole tag upper-cased.
+AlignCode CellAlignment(Scan& s, std::string_view tag, bool attributes) {
+  if (!attributes) return ALIGN_DEFAULT;
+  s.tag.assign(tag);
+  for (char& c : s.tag) c = common::UpperChar(c);
+  return AlignmentOf(s.tag);
+}
+
+// Acts on one tag, `tag` as written (from "<" to ">"), `rest` what follows it on the line.
+// The name is the tag upper-cased, cut before its first blank with ">" put after it.
+// Upper-casing moves no blank, so the name is cut from the tag as written and upper-cased
+// on the stack.
 void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
-  size_t blank = tag.find(' ');
-  std::string_view head = blank == std::string_view::npos ? tag : tag.substr(0, blank);
+  const size_t blank = tag.find(' ');
+  const bool attributes = blank != std::string_view::npos;
+  const std::string_view head = attributes ? tag.substr(0, blank) : tag;
   if (head.size() > kLongestTagName) return;
-  std::string name(head);
-  if (blank != std::string_view::npos) name += '>';
+  char nameBytes[kLongestTagName + 1];
+  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = common::UpperChar(head[i]);
+  size_t nameSize = head.size();
+  if (attributes) nameBytes[nameSize++] = '>';
+  const std::string_view name(nameBytes, nameSize);
 
   if (name == "<BR>") {
     s.pending += LINE_BREAK_MARK;
@@ -198,7 +246,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
   } else if (name == "<TD>" || name == "<TH>") {
     FlushCell(s);
     ++s.column;
-    s.align = AlignmentOf(tag);
+    s.align = CellAlignment(s, tag, attributes);
   } else if (name == "<VERBATIM>") {
     s.verbatim = true;
   } else if (name == "</VERBATIM>") {
@@ -213,7 +261,7 @@ void MarkupLine(Scan& s, std::string_view line) {
     // A "<" with no ">" after it on the line is text, and so is the rest of the line.
     size_t close = open == std::string_view::npos ? open : rest.find('>', open);
     if (open == 0 && close != std::string_view::npos) {
-      std::string tag = common::UpperCase(rest.substr(0, close + 1));
+      const std::string_view tag = rest.substr(0, close + 1);
       rest.remove_prefix(close + 1);
       ActOnTag(s, tag, rest);
       continue;

@@ -144,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ContinuationOverSeveralLines", 1, "a__\n  b__\n__\nc\n", {{1, 1, "a b c "}}},
         RecordCase{"NullWordKeptByAppendedBlank", 2, "NULL\n", {{1, 1, "NULL "}}},
         RecordCase{"DecodedTwice", 2, "\\038H41\n", {{1, 1, "A"}}},
+        RecordCase{"NullWordFromSecondDecoding", 2, "\\038H4E554C4C\n", {{1, 1, ""}}},
+        RecordCase{"BreakFromSecondDecodingStaysCrLf", 2, "\\038H3C42523E\n", {{1, 1, "\r\n"}}},
+        RecordCase{
+            "BreakBeforeAppendedBlankIsNoNullWord", 2, "NULL<br>\n", {{1, 1, "NULL" + BR + " "}}},
         RecordCase{"CrLfCodesBecomeForcedBreak", 2, "x&H0D0Ay\n", {{1, 1, "x" + BR + "y "}}},
         RecordCase{
             "NoColumnCountPutsEveryCellInColumnOne", 0, "a\nb\n", {{1, 1, "a "}, {1, 1, "b "}}},

@@ -10,4 +10,8 @@ namespace formatter {
 /// The characters `text` stands for; linear in the text's length.
 std::string DecodeText(std::string_view text);
 
+/// DecodeText into `out`, whose room is reused (no allocation once it is large enough);
+/// `text` must not view `out`.
+void DecodeText(std::string_view text, std::string& out);
+
 }  // namespace formatter

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/strings.h"
 
 namespace formatter {
 namespace {
@@ -31,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"HexRestarts", "&H41&H42", "AB"},
         DecodeCase{"HexRestartsAfterBlank", "&H41 &H42", "AB"},
         DecodeCase{"LowerCaseHex", "&h4a4B", "JK"},
+        DecodeCase{"PartnerDigitUpperCasedThroughCodePage", "&H4\xA6", "\x4A"},
         DecodeCase{"TabCode", "Tab:&H09end", "Tab:\tend"},
         DecodeCase{"AmpersandHAlwaysStartsHex", "Smith&Hughes", "Smithughes"},
         DecodeCase{"NonDigitAfterHexMark", "&HZZ", "ZZ"}, DecodeCase{"HexMarkAlone", "&H", ""},
@@ -53,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"PartOfAWord", "ULL", "ULL"}, DecodeCase{"PrefixOfAWord", "NUL", "NUL"},
         DecodeCase{"CaretAlone", "^", "^"},
         DecodeCase{"NullWordBeforeBreak", "NULL<BR>", "NULL\r\n"}, DecodeCase{"EmptyText", "", ""},
+        DecodeCase{"LongestJoinedNullWords", "null^none^(null)^(none)", ""},
+        DecodeCase{"JoinedWordsWithTheOuterMark", "NULL^NONE^(NULL)^(NONE)^",
+                   "NULL^NONE^(NULL)^(NONE)^"},
+        DecodeCase{"NullWordThroughCodePageCapitals", "N\xA7NE", ""},
+        DecodeCase{"NullWordWithBlank", "NULL ", "NULL "},
         // Line breaks.
         DecodeCase{"BreaksInEveryCase", "x<br>y<BR>z<Br>w<bR>", "x\r\ny\r\nz\r\nw\r\n"},
         DecodeCase{"BreakAlone", "<BR>", "\r\n"},
@@ -60,6 +70,74 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NestedAngles", "<<BR>>", "<\r\n>"},
         DecodeCase{"NotABreak", "<B R> <BR <BRR>", "<B R> <BR <BRR>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The decoding rules applied one position at a time, with the null-word test and the
+// line-break loop as stated: the reference for the decoder, which copies whole runs of
+// ordinary text and tests null words on a small buffer.
+std::string DecodeOneByOne(std::string_view text) {
+  const std::size_t n = text.size();
+  auto at = [&](std::size_t i) { return i < n ? text[i] : ' '; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+  };
+  std::string out;
+  bool hexMode = false;
+  for (std::size_t i = 0; i < n;) {
+    const char c = text[i];
+    const int code = (at(i + 1) - '0') * 100 + (at(i + 2) - '0') * 10 + (at(i + 3) - '0');
+    if (c == '&' && common::UpperChar(at(i + 1)) == 'H') {
+      hexMode = true;
+      i += 2;
+    } else if (c == '\\' && digit(at(i + 1)) && digit(at(i + 2)) && digit(at(i + 3)) &&
+               code <= 255) {
+      out += static_cast<char>(code);
+      i += 4;
+    } else if (hexMode && hex(c) >= 0 && hex(common::UpperChar(at(i + 1))) >= 0) {
+      out += static_cast<char>(hex(c) * 16 + hex(common::UpperChar(at(i + 1))));
+      i += 2;
+    } else {
+      if (!hexMode || c != ' ') out += c;
+      hexMode = false;
+      ++i;
+    }
+  }
+  const std::string marked = "^" + common::UpperCase(out) + "^";
+  if (std::string_view("^NULL^NONE^(NULL)^(NONE)^").find(marked) != std::string_view::npos) {
+    return {};
+  }
+  for (std::size_t at = common::UpperCase(out).find("<BR>"); at != std::string::npos;
+       at = common::UpperCase(out).find("<BR>")) {
+    common::REPLACST(out, out.substr(at, 4), "\r\n");
+  }
+  return out;
+}
+
+// Every text of up to three pieces: codes cut at every place, runs of plain text between
+// and around them, null words and breaks.
+TEST(DecodeTextTest, AgreesWithDecodingOnePositionAtATime) {
+  const std::string nul(1, '\0');
+  const std::vector<std::string> pieces = {
+      "",   "a",     " ",      "&",     "&H",   "&h4",    "41",     "4g",   "\\",     "\\0",
+      "65", "\\256", "\\1009", "x&Hzz", "NULL", "n",      "\xA7NE", "\xA6", "(NONE)", "^",
+      "<",  "bR",    ">",      "<br>",  "&H3C", "42523E", nul,      "\xFF", "word ",  "\r\n"};
+  std::string out;
+  for (const std::string& a : pieces) {
+    for (const std::string& b : pieces) {
+      for (const std::string& c : pieces) {
+        const std::string text = a + b + c;
+        const std::string expected = DecodeOneByOne(text);
+        ASSERT_EQ(DecodeText(text), expected) << text;
+        // The form that reuses its buffer replaces whatever the buffer held.
+        DecodeText(text, out);
+        ASSERT_EQ(out, expected) << text;
+      }
+    }
+  }
+}
 
 TEST(DecodeTextTest, LongTextsStayLinear) {
   // Quadratic replacement would take minutes here.

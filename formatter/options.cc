@@ -285,6 +285,8 @@ InputOptionLines ReadInputOptionLines(common::LineSource& input) {
   InputOptionLines found;
   std::string line;
   while (input.ReadLine(line)) {
+    // Only a line that begins with "<" or "/" can matter here.
+    if (line.empty() || (line[0] != '<' && line[0] != '/')) continue;
     if (StartsWith(line, "<TABLE>")) {
       found.tableMarkupSeen = true;
       break;

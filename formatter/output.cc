@@ -15,6 +15,17 @@ namespace {
 constexpr size_t kEchoWidth = 80;
 // The line that ejects a page: a form feed alone.
 constexpr std::string_view kPageEject = "\f";
+// Blanks written in front of centred lines, a piece at a time.
+constexpr std::string_view kBlanks =
+    "                                                                ";
+
+void WriteBlanks(common::ByteSink& sink, size_t count) {
+  while (count > 0) {
+    const size_t piece = std::min(count, kBlanks.size());
+    sink.Write(kBlanks.substr(0, piece));
+    count -= piece;
+  }
+}
 
 // Blanks in front of a centred table line: half the free page width, an exact half going
 // to the even neighbour; none when the table is as wide as the page or wider.
@@ -67,7 +78,7 @@ void WriteOutputLine(RunContext& ctx, std::string_view line, bool centre) {
   size_t margin = 0;
   if (centre && ctx.layout.tableWidth != ctx.settings.pageWidth) margin = CentreMargin(ctx);
   if (ctx.output != nullptr) {
-    if (margin > 0) ctx.output->Write(std::string(margin, ' '));
+    if (margin > 0) WriteBlanks(*ctx.output, margin);
     common::WriteCrLfLine(*ctx.output, line);
   }
   if (ctx.settings.debug) EchoLine(ctx, margin, line);

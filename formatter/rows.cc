@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "common/strings.h"
@@ -54,6 +56,18 @@ std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLine
   return line;
 }
 
+const std::string& CachedBorderLine(BorderLines& cache, const TableLayout& layout,
+                                    int borderSetStart, BorderLineKind kind) {
+  if (cache.borderSetStart != borderSetStart || cache.boundaryTemplate != layout.boundaryTemplate) {
+    for (int k = LINE_TOP; k <= LINE_BOTTOM; ++k) {
+      cache.lines[k] = BorderLine(layout, borderSetStart, static_cast<BorderLineKind>(k));
+    }
+    cache.boundaryTemplate = layout.boundaryTemplate;
+    cache.borderSetStart = borderSetStart;
+  }
+  return cache.lines[kind];
+}
+
 namespace {
 
 bool AnyTextLeft(const RowCells& row, int n) {
@@ -85,21 +99,28 @@ void RenderRow(RunContext& ctx) {
     row.rest[c] = row.texts[c];
   }
 
-  const std::string skeleton = BorderLine(layout, settings.borderSetStart, LINE_TEXT);
+  const std::string& skeleton =
+      CachedBorderLine(row.borders, layout, settings.borderSetStart, LINE_TEXT);
+  std::string& line = row.line;
   while (AnyTextLeft(row, n)) {
-    std::string line = skeleton;
+    // Each column's text area of the skeleton is overwritten by its cell line and blanks.
+    line.assign(skeleton);
     std::size_t position = buffer + 1;  // 0-based start of column 1's text
     for (int c = 1; c <= n; ++c) {
       const long long room = static_cast<long long>(layout.columnWidths[c]) -
                              2 * static_cast<long long>(buffer) - (c == 1 ? 2 : 1);
       const std::size_t w = room > 0 ? static_cast<std::size_t>(room) : 0;
-      const std::string t = NextCellLine(row.rest[c], static_cast<int>(w), row.codes[c],
-                                         settings.alignNumeric, settings.rule);
-      if (position + w <= line.size()) {
-        const std::size_t used = std::min(t.size(), w);
-        line.replace(position, used, t, 0, used);
-        std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(position + used), w - used, ' ');
+      // No area when the table width was clamped: the line is still cut off the cell.
+      const std::span<char> area = position + w <= line.size()
+                                       ? std::span<char>(line).subspan(position, w)
+                                       : std::span<char>();
+      std::size_t used = 0;
+      // A used-up cell gives blanks whatever its alignment: no line to cut.
+      if (!row.rest[c].empty()) {
+        used = PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], settings.alignNumeric,
+                             settings.rule, area);
       }
+      std::fill(area.begin() + static_cast<std::ptrdiff_t>(used), area.end(), ' ');
       position += w + 2 * buffer + 1;
     }
     EmitTableLine(ctx, line);
@@ -108,12 +129,13 @@ void RenderRow(RunContext& ctx) {
   const bool noLines = settings.border == "N";
   const bool noRowSeparator = !settings.border.empty() && settings.border.back() == 'V';
   if (!noLines) {
+    const int set = settings.borderSetStart;
     if (row.lastRow) {
-      EmitTableLine(ctx, BorderLine(layout, settings.borderSetStart, LINE_BOTTOM));
+      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_BOTTOM));
     } else if (headerRow) {
-      EmitTableLine(ctx, BorderLine(layout, settings.borderSetStart, LINE_HEADER_SEPARATOR));
+      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_HEADER_SEPARATOR));
     } else if (!noRowSeparator) {
-      EmitTableLine(ctx, BorderLine(layout, settings.borderSetStart, LINE_ROW_SEPARATOR));
+      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR));
     }
   }
 

@@ -26,13 +26,22 @@ enum BorderLineKind : int {
 /// characters each (text at 1, single at 6, double at 11, blanks at 16).
 extern const std::array<std::string_view, 6> BORDER_STRINGS;
 
+/// The border lines of one layout in one style, drawn once and reused row after row.
+struct BorderLines {
+  std::string boundaryTemplate;      ///< the template they were drawn from
+  int borderSetStart = 0;            ///< the style they were drawn in; 0 = none drawn yet
+  std::array<std::string, 6> lines;  ///< by BorderLineKind (index 1..5)
+};
+
 /// The row being collected and written.
 struct RowCells {
-  std::array<std::string, MAX_COLUMNS + 1> texts;       ///< cell text per column (tabs expanded)
-  std::array<std::string_view, MAX_COLUMNS + 1> rest;   ///< what is left of each text to print
-  std::array<int, MAX_COLUMNS + 1> codes{};             ///< AlignCode per column; 0 = no cell
-  bool headerRow = false;                               ///< the table's first row is being written
-  bool lastRow = false;                                 ///< the table's last row is being written
+  std::array<std::string, MAX_COLUMNS + 1> texts;      ///< cell text per column (tabs expanded)
+  std::array<std::string_view, MAX_COLUMNS + 1> rest;  ///< what is left of each text to print
+  std::array<int, MAX_COLUMNS + 1> codes{};            ///< AlignCode per column; 0 = no cell
+  bool headerRow = false;                              ///< the table's first row is being written
+  bool lastRow = false;                                ///< the table's last row is being written
+  BorderLines borders;                                 ///< border lines of the table being written
+  std::string line;  ///< the text line being built (its room reused line after line)
 };
 
 /// Reads the store a second time and writes the table row by row.
@@ -44,5 +53,10 @@ void RenderRow(RunContext& ctx);
 /// A line of table-width characters drawn from the boundary template in the style of
 /// `borderSetStart` for `kind`.
 std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind);
+
+/// BorderLine from `cache`, drawn again only when the layout's template or the style
+/// differs from the one the cache was drawn for.
+const std::string& CachedBorderLine(BorderLines& cache, const TableLayout& layout,
+                                    int borderSetStart, BorderLineKind kind);
 
 }  // namespace formatter

@@ -74,6 +74,31 @@ TEST(BorderLineTest, OneColumnTemplateHasOnlyEdges) {
   EXPECT_EQ(BorderLine(layout, SINGLE_SET, LINE_TEXT), "\xB3  \xB3");
 }
 
+// Each step draws through one cache; a line drawn for another template or style must not
+// be handed back.
+TEST(BorderLineTest, CachedLinesFollowTheTemplateAndTheStyle) {
+  struct Step {
+    std::string boundaryTemplate;
+    int setStart;
+    BorderLineKind kind;
+  };
+  const std::vector<Step> steps = {
+      {"\x01\x02\x03\x02\x05", DOUBLE_SET, LINE_TOP},
+      {"\x01\x02\x03\x02\x05", DOUBLE_SET, LINE_TEXT},
+      {"\x01\x02\x03\x02\x05", SINGLE_SET, LINE_TEXT},
+      {"\x01\x02\x02\x03\x02\x05", SINGLE_SET, LINE_TEXT},
+      {"\x01\x02\x04\x02\x05", SINGLE_SET, LINE_BOTTOM},
+      {"\x01\x02\x02\x03\x02\x05", SINGLE_SET, LINE_TEXT},
+  };
+  BorderLines cache;
+  TableLayout layout;
+  for (const Step& step : steps) {
+    layout.boundaryTemplate = step.boundaryTemplate;
+    EXPECT_EQ(CachedBorderLine(cache, layout, step.setStart, step.kind),
+              BorderLine(layout, step.setStart, step.kind));
+  }
+}
+
 // A table rendered in-process: the store in a temporary folder, the output and console in
 // strings.
 class TableRun {
@@ -257,6 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"+-----+-----+", "|  a  |  b  |", "+-----+-----+"},
                                 [](Settings& s) { s.buffer = 2; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two tables of one run share the row state: the second is drawn with its own widths.
+TEST(RenderTableRowsTest, NextTableDrawsItsOwnBorders) {
+  TableRun run;
+  run.SetBorder("S");
+  run.store.Append(1, ALIGN_ASIS, "a");
+  ASSERT_TRUE(RenderTable(run.ctx, run.store));
+  run.store.Clear();
+  run.store.Append(1, ALIGN_ASIS, "ab");
+  run.store.Append(2, ALIGN_ASIS, "c");
+  ASSERT_TRUE(RenderTable(run.ctx, run.store));
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"┌───┐", "│ a │", "└───┘", "┌────┬───┐",
+                                                   "│ ab │ c │", "└────┴───┘"}));
+}
 
 // Header cells take the header default, body cells of column 1 the stub default, others the
 // body default; given alignments and the number rule are left as they are.
