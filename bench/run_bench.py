@@ -335,8 +335,8 @@ class Bench:
         self.cases = {}
         self.order = []
         self.log = (lambda text: print(text, file=sys.stderr, flush=True))
-        self.boxgrid = args.boxgrid or os.path.join(args.bin_dir, "boxgrid")
-        self.cellpull = args.cellpull or os.path.join(args.bin_dir, "cellpull")
+        self.boxgrid = os.path.abspath(args.boxgrid or os.path.join(args.bin_dir, "boxgrid"))
+        self.cellpull = os.path.abspath(args.cellpull or os.path.join(args.bin_dir, "cellpull"))
         self.skipped = []
 
     def program_argv(self, program, extra):

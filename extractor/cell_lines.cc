@@ -7,10 +7,17 @@
 #include "extractor/clean_cell.h"
 
 namespace extractor {
+namespace {
 
-void WriteCell(std::string_view cell, const ExtractorSettings& settings, common::ByteSink& out) {
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The lines of `cell` as a sequence of pieces handed to `emit` (a callable taking a
+// std::string_view), in the order in which they are written.
+template <typename Emit>
+void EmitCellLines(std::string_view cell, const ExtractorSettings& settings, Emit&& emit) {
   if (cell.empty() || !settings.wrap) {
-    common::WriteCrLfLine(out, cell);
+    emit(cell);
+    emit(kLineEnd);
     return;
   }
   const std::size_t width =
@@ -29,35 +36,49 @@ void WriteCell(std::string_view cell, const ExtractorSettings& settings, common:
     std::string_view rest = cell.substr(from);
     // 1-based position of the break in `rest`, 0 when there is none.
     std::size_t p = lineBreak == std::string_view::npos ? 0 : lineBreak - from + 1;
-    if (indent) out.Write(CONTINUATION_INDENT);
+    if (indent) emit(CONTINUATION_INDENT);
     if (p == 0 && common::TextWidth(rest) <= width) {
-      common::WriteCrLfLine(out, rest);
+      emit(rest);
+      emit(kLineEnd);
       return;
     }
     if (p != 0 && p <= width) {
       std::size_t upToBreak = p - 1 + breakSize;
       if (rest.size() <= upToBreak) {
-        common::WriteCrLfLine(out, rest);
+        emit(rest);
+        emit(kLineEnd);
         return;
       }
-      out.Write(rest.substr(0, upToBreak));
-      common::WriteCrLfLine(out, continuation);
+      emit(rest.substr(0, upToBreak));
+      emit(continuation);
+      emit(kLineEnd);
       from += upToBreak;
       while (from < cell.size() && cell[from] == ' ') ++from;
     } else {
       std::string_view piece = rest.substr(0, width);
       std::size_t blank = common::RINSTR(piece, " ");
       if (blank == 0) {
-        out.Write(piece);
+        emit(piece);
         from += width;
       } else {
-        out.Write(piece.substr(0, blank - 1));
+        emit(piece.substr(0, blank - 1));
         from += blank;
       }
-      common::WriteCrLfLine(out, continuation);
+      emit(continuation);
+      emit(kLineEnd);
     }
     indent = true;
   }
+}
+
+}  // namespace
+
+void WriteCell(std::string_view cell, const ExtractorSettings& settings, common::ByteSink& out) {
+  EmitCellLines(cell, settings, [&out](std::string_view piece) { out.Write(piece); });
+}
+
+void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, std::string& lines) {
+  EmitCellLines(cell, settings, [&lines](std::string_view piece) { lines.append(piece); });
 }
 
 }  // namespace extractor

@@ -1,6 +1,7 @@
 // Writing one cleaned cell as output lines: whole, or wrapped with the continuation string.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/byte_sink.h"
@@ -17,5 +18,8 @@ inline constexpr std::string_view CONTINUATION_INDENT = "  ";
 /// "\013\010" that begins within the width, every line but the last ended by the
 /// continuation string and every line but the first indented by two blanks.
 void WriteCell(std::string_view cell, const ExtractorSettings& settings, common::ByteSink& out);
+
+/// WriteCell into a text: the lines are appended to `lines`.
+void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, std::string& lines);
 
 }  // namespace extractor

@@ -1,24 +1,285 @@
 #include "extractor/clean_cell.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "common/strings.h"
-#include "extractor/code_pairs.h"
+#include "extractor/byte_masks.h"
 
 namespace extractor {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// What the cleaning does to a byte, as bits: the paired codes have one each (as in the sets
+// of ReplaceCodePairs), then a byte conversion, a line feed's conversion, the cut.
+constexpr unsigned kConverted = ALL_PAIR_CODES + 1;
+constexpr unsigned kLineFeed = kConverted << 1;
+constexpr unsigned kCut = kLineFeed << 1;
+constexpr unsigned kSpecial = ALL_PAIR_CODES | kConverted;
+
+constexpr std::array<std::uint16_t, 256> kByteRole = [] {
+  std::array<std::uint16_t, 256> roles{};
+  for (unsigned code = FIRST_PAIR_CODE; code <= LAST_PAIR_CODE; ++code) {
+    roles[code] = static_cast<std::uint16_t>(1u << (code - FIRST_PAIR_CODE));
+  }
+  for (unsigned byte : {0x0Du, 0xA9u, 0xAAu, 0x83u, 0x90u}) roles[byte] = kConverted;
+  roles[0x0A] = kConverted | kLineFeed;
+  roles[static_cast<unsigned char>(REMOVED_CODE[0])] = kConverted;
+  roles[static_cast<unsigned char>(CELL_CUT_BYTE)] = kCut;
+  return roles;
+}();
+
+unsigned Role(char c) {
+  return kByteRole[static_cast<unsigned char>(c)];
+}
+
+// Every byte with a role is marked, so that the masks find them all.
+constexpr bool MarksCover() {
+  for (unsigned byte = MARKED_BELOW; byte < 0x80; ++byte) {
+    if (kByteRole[byte] != 0) return false;
+  }
+  return true;
+}
+static_assert(MarksCover());
+
+// The most bytes that the cleaning writes for one byte of a cell (a line feed's escape).
+constexpr std::size_t kGrowth = LINE_BREAK_ESCAPE.size();
+
+// What the byte conversions write for a byte: the first `size` of `bytes`.  DE stands for
+// itself here: REMOVED_CODE is looked for apart.
+struct Conversion {
+  char bytes[kGrowth];
+  std::uint8_t size;
+};
+
+constexpr std::array<Conversion, 256> kConversions = [] {
+  std::array<Conversion, 256> conversions{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    conversions[byte].bytes[0] = static_cast<char>(byte);
+    conversions[byte].size = 1;
+  }
+  for (std::size_t i = 0; i < kGrowth; ++i) conversions[0x0A].bytes[i] = LINE_BREAK_ESCAPE[i];
+  conversions[0x0A].size = kGrowth;
+  conversions[0x0D].bytes[0] = ' ';
+  conversions[0xA9].bytes[0] = '-';
+  conversions[0xAA].bytes[0] = '-';
+  conversions[0x83].size = 0;
+  conversions[0x90].size = 0;
+  return conversions;
+}();
+
+// Writes the byte conversions of `in` at `to` (which has room for kGrowth bytes per byte of
+// `in`) and returns how many bytes it wrote.  Every step but the 8-byte code's changes
+// single bytes into bytes that no other step touches, so those are done together, one byte
+// after the other through a table.  The 8-byte code must be taken before 83 and 90 are
+// removed (a removal could join its bytes), and LF, CR and A9 neither are bytes of it nor
+// become any.  Its occurrences start at DE, and one taken is skipped whole, so they are
+// taken left to right without overlap, as one replacement does.
+std::size_t WriteConverted(std::string_view in, char* to) {
+  std::size_t size = 0;
+  for (std::size_t p = 0; p < in.size(); ++p) {
+    if (in[p] == REMOVED_CODE[0] && in.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
+      p += REMOVED_CODE.size() - 1;
+      continue;
+    }
+    const Conversion& conversion = kConversions[static_cast<unsigned char>(in[p])];
+    std::memcpy(to + size, conversion.bytes, kGrowth);
+    size += conversion.size;
+  }
+  return size;
+}
+
+// Where a pair code's count goes: FIRST_PAIR_CODE + k to k, every other byte to kOtherSlot.
+constexpr unsigned kOtherSlot = LAST_PAIR_CODE - FIRST_PAIR_CODE + 1;
+constexpr std::array<unsigned char, 256> kPairSlot = [] {
+  std::array<unsigned char, 256> slots{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool pair = byte >= FIRST_PAIR_CODE && byte <= LAST_PAIR_CODE;
+    slots[byte] = static_cast<unsigned char>(pair ? byte - FIRST_PAIR_CODE : kOtherSlot);
+  }
+  return slots;
+}();
+
+unsigned PairSlot(char c) {
+  return kPairSlot[static_cast<unsigned char>(c)];
+}
+
+// Copies `size` bytes in blocks of 16: up to 15 bytes more are read after `from` and written
+// after `to`.
+constexpr std::size_t kCopyBlock = 16;
+static_assert(CLEAN_TEXT_PADDING >= kCopyBlock);
+void CopyBlocks(char* to, const char* from, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += kCopyBlock) std::memcpy(to + i, from + i, kCopyBlock);
+}
+
+// The cleaning of a cell whose special bytes the survey holds, in one pass from one of them
+// to the next, when its paired codes are at most pairs that enclose no other code byte,
+// each code having one pair or a lone byte: the rounds would then just replace each pair's
+// span.  The byte conversions follow the spans' replacement: none of their bytes is a code
+// byte or becomes one, and REMOVED_CODE can neither hold a replacement (a blank or "\009")
+// nor reach into a span without holding its code byte.  Writes the text to out[0...] and
+// returns its size; npos (`out` unspecified) for other cells.  `cell` must be followed by
+// kCopyBlock readable bytes.
+std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::string& out) {
+  const std::size_t specials = survey.specials;
+  if (specials > SURVEYED_BYTES) return kNone;
+  unsigned counts[kOtherSlot + 1] = {};
+  std::size_t pairs[SURVEYED_BYTES];  // indexes of the code bytes among the specials
+  std::size_t pairCount = 0;
+  for (std::size_t k = 0; k < specials; ++k) {
+    const unsigned slot = PairSlot(cell[survey.at[k]]);
+    ++counts[slot];
+    pairs[pairCount] = k;
+    pairCount += slot != kOtherSlot;
+  }
+  // closes[k]: for the first byte of a pair, the index of its second.
+  std::size_t closes[SURVEYED_BYTES];
+  for (std::size_t i = 0; i < pairCount;) {
+    const std::size_t k = pairs[i];
+    const char c = cell[survey.at[k]];
+    const unsigned count = counts[PairSlot(c)];
+    if (count == 1) {
+      ++i;
+    } else if (count == 2 && i + 1 < pairCount && cell[survey.at[pairs[i + 1]]] == c) {
+      closes[k] = pairs[i + 1];
+      i += 2;
+    } else {
+      return kNone;  // more of the code, or another code byte inside a span
+    }
+  }
+  const std::size_t room = kGrowth * cell.size() + kCopyBlock + CLEAN_TEXT_PADDING;
+  if (out.size() < room) out.resize(room);
+  char* const text = out.data();
+  std::size_t size = 0;
+  std::size_t from = 0;  // the cell's bytes from here on are still to be written
+  for (std::size_t k = 0; k < specials; ++k) {
+    const std::size_t p = survey.at[k];
+    if (p < from) continue;  // inside a replaced span or a removed code
+    const char c = cell[p];
+    const unsigned slot = PairSlot(c);
+    if (slot != kOtherSlot && counts[slot] == 1) continue;  // a lone code byte stays
+    CopyBlocks(text + size, cell.data() + from, p - from);
+    size += p - from;
+    if (slot != kOtherSlot) {
+      const std::string_view replacement = PairReplacement(static_cast<unsigned char>(c));
+      std::memcpy(text + size, replacement.data(), replacement.size());
+      size += replacement.size();
+      from = survey.at[closes[k]] + 1;
+    } else if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
+      from = p + REMOVED_CODE.size();
+    } else {
+      const Conversion& conversion = kConversions[static_cast<unsigned char>(c)];
+      std::memcpy(text + size, conversion.bytes, kGrowth);
+      size += conversion.size;
+      from = p + 1;
+    }
+  }
+  CopyBlocks(text + size, cell.data() + from, cell.size() - from);
+  return size + cell.size() - from;
+}
+
+// The text in `buffer`, followed by CLEAN_TEXT_PADDING bytes added to it.
+std::string_view Padded(std::string& buffer) {
+  const std::size_t size = buffer.size();
+  buffer.append(CLEAN_TEXT_PADDING, '\0');
+  return std::string_view(buffer.data(), size);
+}
+
+std::string_view TrimmedBlanks(std::string_view cell) {
+  if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
+    return common::TrimBlanks(cell);
+  }
+  return cell;
+}
+
+}  // namespace
+
+void StartSurvey(CellSurvey& survey) {
+  survey.cut = kNone;
+  survey.roles = 0;
+  survey.specials = 0;
+}
+
+bool SurveyMarked(const char* bytes, std::uint64_t marked, std::size_t offset, CellSurvey& survey) {
+  // Kept in locals while the bytes (which may alias anything) are read.
+  unsigned roles = survey.roles;
+  std::size_t specials = survey.specials;
+  constexpr std::size_t kLastSlot = SURVEYED_BYTES;
+  bool goOn = true;
+  for (; marked != 0; marked &= marked - 1) {
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(marked));
+    const unsigned role = Role(bytes[k]);
+    if (role & kCut) {
+      survey.cut = offset + k;
+      goOn = false;
+      break;
+    }
+    // Written for every byte but kept only for special ones (no branch to mispredict); the
+    // last place, past those kept, takes the rest.
+    survey.at[specials < kLastSlot ? specials : kLastSlot] = offset + k;
+    specials += (role & kSpecial) != 0;
+    roles |= role;
+  }
+  survey.roles = roles;
+  survey.specials = specials;
+  return goOn;
+}
+
+void SurveyCell(std::string_view cell, CellSurvey& survey) {
+  StartSurvey(survey);
+  std::size_t at = 0;
+  for (; at + MASK_BLOCK_BYTES <= cell.size(); at += MASK_BLOCK_BYTES) {
+    if (!SurveyMarked(cell.data() + at, MaskBlock(cell.data() + at).marked, at, survey)) return;
+  }
+  if (at < cell.size()) {
+    // The last bytes, followed by bytes of no mask.
+    char last[MASK_BLOCK_BYTES];
+    std::memset(last, 'x', sizeof last);
+    std::memcpy(last, cell.data() + at, cell.size() - at);
+    SurveyMarked(last, MaskBlock(last).marked, at, survey);
+  }
+}
+
+bool MakesLineBreak(const CellSurvey& survey) {
+  return (survey.roles & kLineFeed) != 0;
+}
+
+void ConvertCodeBytes(std::string_view in, std::string& out) {
+  out.resize(kGrowth * in.size());
+  out.resize(WriteConverted(in, out.data()));
+}
+
+std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& survey,
+                                   CleanBuffers& buffers) {
+  std::string_view cell = raw.substr(0, survey.cut);
+  if ((survey.roles & kSpecial) == 0) return TrimmedBlanks(cell);
+  const std::size_t size = CleanBySurvey(cell, survey, buffers.text);
+  if (size != kNone) return TrimmedBlanks(std::string_view(buffers.text.data(), size));
+  // The code pairs can remove bytes of every role but not add any.
+  if (survey.roles & ALL_PAIR_CODES) {
+    buffers.pairs.assign(cell);
+    ReplaceCodePairs(buffers.pairs, survey.roles & ALL_PAIR_CODES);
+    cell = Padded(buffers.pairs);
+  }
+  if (survey.roles & kConverted) {
+    ConvertCodeBytes(cell, buffers.text);
+    cell = Padded(buffers.text);
+  }
+  return TrimmedBlanks(cell);
+}
+
+std::string_view CleanCellInto(std::string_view raw, CleanBuffers& buffers) {
+  CellSurvey survey;
+  SurveyCell(raw, survey);
+  if ((survey.roles & kSpecial) == 0) return TrimmedBlanks(raw.substr(0, survey.cut));
+  return CleanSurveyedCell(Padded(buffers.copy.assign(raw)), survey, buffers);
+}
 
 std::string CleanCell(std::string_view raw) {
-  std::string cell(raw.substr(0, raw.find(CELL_CUT_BYTE)));
-  ReplaceCodePairs(cell);
-  // Each step is one pass over the cell; the order matters, since a removal can join
-  // bytes into a code that an earlier step would have removed.
-  common::REPLACST(cell, "\n", LINE_BREAK_ESCAPE);
-  common::REPLACST(cell, "\r", " ");
-  common::REPLACST(cell, "\xA9", "-");
-  common::REPLACST(cell, REMOVED_CODE, "");
-  common::REPLACST(cell, "\x83", "");
-  common::REPLACST(cell, "\x90", "");
-  common::REPLACST(cell, "\xAA", "-");
-  std::string_view trimmed = common::TrimBlanks(cell);
-  return std::string(trimmed);
+  CleanBuffers buffers;
+  return std::string(CleanCellInto(raw, buffers));
 }
 
 }  // namespace extractor

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "common/strings.h"
 
 namespace extractor {
 namespace {
@@ -14,6 +18,30 @@ struct CleanCase {
   std::string_view raw;
   std::string_view cleaned;
 };
+
+// The cleaning done the plain way, one whole-text replacement per step, in order.
+std::string ReferenceClean(std::string_view raw) {
+  std::string cell(raw.substr(0, raw.find(CELL_CUT_BYTE)));
+  for (unsigned code = FIRST_PAIR_CODE; code <= LAST_PAIR_CODE; ++code) {
+    const char c = static_cast<char>(code);
+    for (;;) {
+      const std::size_t first = cell.find(c);
+      if (first == std::string::npos) break;
+      const std::size_t second = cell.find(c, first + 1);
+      if (second == std::string::npos) break;
+      const std::string span = cell.substr(first, second - first + 1);
+      common::REPLACST(cell, span, code == TAB_PAIR_CODE ? "\\009" : " ");
+    }
+  }
+  common::REPLACST(cell, "\n", "\\013\\010");
+  common::REPLACST(cell, "\r", " ");
+  common::REPLACST(cell, "\xA9", "-");
+  common::REPLACST(cell, "\xDE\x36\x04\x00\x04\x00\x36\xDE"sv, "");
+  common::REPLACST(cell, "\x83", "");
+  common::REPLACST(cell, "\x90", "");
+  common::REPLACST(cell, "\xAA", "-");
+  return std::string(common::TrimBlanks(cell));
+}
 
 TEST(CleanCellTest, StepsInOrder) {
   const CleanCase cases[] = {
@@ -37,8 +65,170 @@ TEST(CleanCellTest, StepsInOrder) {
       {"only blanks are trimmed", " \tx \t ", "\tx \t"},
       {"other bytes pass through", "\x01\xFF\x00\x7F"sv, "\x01\xFF\x00\x7F"sv},
       {"a cell of blanks and codes is empty", " \xC1\xC1 \r ", ""},
+      // Cells whose pairs and conversions meet.
+      {"bytes inside a span go with it", "a\xC1\n\xA9\xDE\xC1z", "a z"},
+      {"conversions on both sides of a span", "\n\xC3x\xC3\r", "\\013\\010"},
+      {"the 8-byte code just before a pair", "\xDE\x36\x04\x00\x04\x00\x36\xDE\xC1x\xC1"sv, ""},
+      {"a span inside the 8-byte code keeps it apart",
+       "\xDE\x36\x04\xC1x\xC1\x00\x04\x00\x36\xDE"sv, "\xDE\x36\x04 \x00\x04\x00\x36\xDE"sv},
+      {"a code byte inside another code's span", "\xC1\xC3\xC1\xC3", "\xC3"},
+      {"pairs that cross", "\xC1\xC3\xC1x\xC3", "x\xC3"},
+      {"a code with two pairs of different texts", "\xC1x\xC1y\xC1z\xC1", "y"},
+      {"a code with two equal pairs", "\xC1x\xC1y\xC1x\xC1", "y"},
+      {"more code bytes than a survey keeps",
+       "\xC1.\xC1\xC2.\xC2\xC3.\xC3\xC4.\xC4\xC5.\xC5\xC6.\xC6\xC1.\xC1\xC2.\xC2\xC3.\xC3\n",
+       "\\009     \\009 \\013\\010"},
+      {"a line break escape from a line feed in a long cell",
+       std::string_view("0123456789012345678901234567890123456789012345678901234567890123456789\n"),
+       "0123456789012345678901234567890123456789012345678901234567890123456789\\013\\010"},
+      {"a cut past the first 64 bytes",
+       "0123456789012345678901234567890123456789012345678901234567890123456789\xC1\xC1\xD4!",
+       "0123456789012345678901234567890123456789012345678901234567890123456789"},
   };
-  for (const CleanCase& c : cases) EXPECT_EQ(CleanCell(c.raw), c.cleaned) << c.name;
+  for (const CleanCase& c : cases) {
+    EXPECT_EQ(CleanCell(c.raw), c.cleaned) << c.name;
+    EXPECT_EQ(ReferenceClean(c.raw), c.cleaned) << c.name << " (reference)";
+  }
+}
+
+// Random texts made of pieces that the steps act on: the bytes each step changes, the
+// 8-byte code whole and in parts, and plain bytes.
+std::string RandomPieces(std::mt19937& random, const std::vector<std::string>& pieces,
+                         std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+const std::vector<std::string> kConvertedPieces = {"\n",
+                                                   "\r",
+                                                   "\xA9",
+                                                   "\xAA",
+                                                   "\x83",
+                                                   "\x90",
+                                                   std::string(REMOVED_CODE),
+                                                   std::string(REMOVED_CODE.substr(0, 4)),
+                                                   std::string(REMOVED_CODE.substr(4)),
+                                                   "\xDE",
+                                                   " ",
+                                                   "x"};
+
+// Random cells against the step-by-step reference: the steps' interactions (a removal
+// joining bytes into a code, a span taking converted bytes with it, the cut) come up often.
+TEST(CleanCellTest, MatchesTheStepsOnRandomCells) {
+  std::vector<std::vector<std::string>> pieceSets = {
+      {"\xC1", "\xC2", "\xC3", " ", "a"},
+      {"\xC1", "\xC1x", "\xC4", "\xC4\x0C\xC4", "\xD4", "\\", "a"},
+      {"\xC1", "\xC2", "\xC3", "\xC4", "\xC5", "\xC6", "\xC3\x0C\xC3", "ab "},
+  };
+  std::vector<std::string> mixed = kConvertedPieces;
+  for (const char* code : {"\xC1", "\xC2", "\xC3\x0C\xC3", "\xC4\x1A\xC4", "\xD4"}) {
+    mixed.push_back(code);
+  }
+  pieceSets.push_back(kConvertedPieces);
+  pieceSets.push_back(mixed);
+  std::mt19937 random(41);
+  for (const std::vector<std::string>& pieces : pieceSets) {
+    for (int round = 0; round < 3000; ++round) {
+      // Now and then past 64 bytes and past the bytes that a survey keeps.
+      const std::string cell = RandomPieces(random, pieces, random() % (round % 10 ? 16 : 80));
+      ASSERT_EQ(CleanCell(cell), ReferenceClean(cell)) << "cell: " << cell;
+    }
+  }
+}
+
+// The conversions of LF, CR, A9, AA, the 8-byte code, 83 and 90, done in one pass, against
+// the steps one after the other.
+TEST(ConvertCodeBytesTest, MatchesTheSteps) {
+  const auto steps = [](std::string text) {
+    common::REPLACST(text, "\n", "\\013\\010");
+    common::REPLACST(text, "\r", " ");
+    common::REPLACST(text, "\xA9", "-");
+    common::REPLACST(text, REMOVED_CODE, "");
+    common::REPLACST(text, "\x83", "");
+    common::REPLACST(text, "\x90", "");
+    common::REPLACST(text, "\xAA", "-");
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string converted;
+  };
+  const std::string code(REMOVED_CODE);
+  const Case cases[] = {
+      {"the code", code, ""},
+      {"two codes sharing a byte", code + code.substr(1), code.substr(1)},
+      {"a code made by removing 83", code.substr(0, 3) + "\x83" + code.substr(3), code},
+      {"the code among conversions", "\n" + code + "\r\xA9\xAA\x83\x90", "\\013\\010 --"},
+      {"empty", "", ""},
+  };
+  std::string out = "old contents";
+  for (const Case& c : cases) {
+    ConvertCodeBytes(c.text, out);
+    EXPECT_EQ(out, c.converted) << c.name;
+    EXPECT_EQ(steps(c.text), c.converted) << c.name << " (steps)";
+  }
+  std::mt19937 random(5);
+  for (int round = 0; round < 5000; ++round) {
+    const std::string text = RandomPieces(random, kConvertedPieces, random() % 24);
+    ConvertCodeBytes(text, out);
+    ASSERT_EQ(out, steps(text)) << "text: " << text;
+  }
+}
+
+TEST(SurveyCellTest, FindsTheCutAndTheLineFeeds) {
+  struct Case {
+    const char* name;
+    std::string_view cell;
+    std::size_t cut;
+    bool lineBreak;
+  };
+  const std::string longCell = std::string(100, 'x') + "\n" + std::string(30, 'y') + "\xD4\n";
+  const Case cases[] = {
+      {"plain", "plain text", std::string_view::npos, false},
+      {"line feed", "a\nb", std::string_view::npos, true},
+      {"line feed after the cut", "a\xD4\n", 1, false},
+      {"second cut byte", "\xD4x\xD4", 0, false},
+      {"past the first block", longCell, 131, true},
+  };
+  for (const Case& c : cases) {
+    CellSurvey survey;
+    SurveyCell(c.cell, survey);
+    EXPECT_EQ(survey.cut, c.cut) << c.name;
+    EXPECT_EQ(MakesLineBreak(survey), c.lineBreak) << c.name;
+  }
+}
+
+// The survey made piece by piece from bit masks, as the scan makes it, cleans as the whole
+// survey does.
+TEST(SurveyMarkedTest, PiecesGiveTheWholeSurvey) {
+  const std::string cell =
+      "\xC3\x0C\xC3 word \n\xA9 and \xC2\x09\xC2\xDE\x36\x04\x00\x04\x00\x36\xDE"s
+      " more\xAA\xD4 gone \xC1";
+  // Bit k for cell[k] when the byte is marked (00-0D, 80-FF).
+  const auto marked = [&](std::size_t from, std::size_t to) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = from; k < to; ++k) {
+      const unsigned char c = static_cast<unsigned char>(cell[k]);
+      if (c < 0x0E || c >= 0x80) bits |= std::uint64_t{1} << (k - from);
+    }
+    return bits;
+  };
+  for (std::size_t piece : {1u, 3u, 8u, 64u}) {
+    CellSurvey survey;
+    StartSurvey(survey);
+    for (std::size_t at = 0; at < cell.size(); at += piece) {
+      const std::size_t to = std::min(cell.size(), at + piece);
+      if (!SurveyMarked(cell.data() + at, marked(at, to), at, survey)) break;
+    }
+    std::string padded = cell + std::string(CLEAN_TEXT_PADDING, '\0');
+    CleanBuffers buffers;
+    EXPECT_EQ(CleanSurveyedCell(std::string_view(padded).substr(0, cell.size()), survey, buffers),
+              ReferenceClean(cell))
+        << "pieces of " << piece;
+    EXPECT_TRUE(MakesLineBreak(survey));
+  }
 }
 
 }  // namespace

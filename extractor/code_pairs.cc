@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -296,10 +297,91 @@ std::string Rebuild(const SpanScan& s) {
   return out;
 }
 
+// The plain rounds, for a cell with 2 to MAX_CODES_FOR_ROUNDS code bytes at at[0..count),
+// ascending; the positions are kept from round to round.  A round finds its matches first,
+// while the span is still there to compare with, then rewrites the cell in place: left to
+// right when the replacement is not longer than the span, else right to left after growing
+// the cell.
+void ReplaceInRounds(std::string& cell, std::string_view replacement, std::size_t* at,
+                     std::size_t count) {
+  const std::size_t shown = replacement.size();
+  while (count >= 2) {
+    const std::size_t spanSize = at[1] - at[0] + 1;
+    const char* text = cell.data();
+    // Where the matches begin; a match uses up both of its code bytes.
+    std::size_t match[MAX_CODES_FOR_ROUNDS / 2];
+    std::size_t matches = 0;
+    match[matches++] = at[0];
+    for (std::size_t k = 2; k + 1 < count;) {
+      if (at[k + 1] - at[k] + 1 == spanSize &&
+          std::memcmp(text + at[k] + 1, text + at[0] + 1, spanSize - 2) == 0) {
+        match[matches++] = at[k];
+        k += 2;
+      } else {
+        ++k;
+      }
+    }
+
+    const std::size_t oldSize = cell.size();
+    if (shown <= spanSize) {
+      char* data = cell.data();
+      std::size_t write = match[0];
+      for (std::size_t i = 0; i < matches; ++i) {
+        std::memcpy(data + write, replacement.data(), shown);
+        write += shown;
+        const std::size_t from = match[i] + spanSize;
+        const std::size_t to = i + 1 < matches ? match[i + 1] : oldSize;
+        std::memmove(data + write, data + from, to - from);
+        write += to - from;
+      }
+      cell.resize(write);
+    } else {
+      cell.resize(oldSize + matches * (shown - spanSize));
+      char* data = cell.data();
+      std::size_t write = cell.size();
+      for (std::size_t i = matches; i-- > 0;) {
+        const std::size_t from = match[i] + spanSize;
+        const std::size_t to = i + 1 < matches ? match[i + 1] : oldSize;
+        write -= to - from;
+        std::memmove(data + write, data + from, to - from);
+        write -= shown;
+        std::memcpy(data + write, replacement.data(), shown);
+      }
+    }
+
+    // The code bytes left, moved by the size change of every match before them.
+    std::size_t kept = 0;
+    std::size_t before = 0;  // matches that end before at[i]
+    for (std::size_t i = 0; i < count; ++i) {
+      while (before < matches && match[before] + spanSize <= at[i]) ++before;
+      if (before < matches && match[before] <= at[i]) continue;  // a byte of a match
+      at[kept++] = at[i] + before * shown - before * spanSize;
+    }
+    count = kept;
+  }
+}
+
 }  // namespace
 
 void ReplaceCodeSpans(std::string& cell, char code, std::string_view replacement,
                       std::uint64_t hashBase) {
+  // The positions of up to one more code byte than the rounds take.
+  std::size_t at[MAX_CODES_FOR_ROUNDS + 1];
+  std::size_t count = 0;
+  for (std::size_t p = cell.find(code); p != std::string::npos; p = cell.find(code, p + 1)) {
+    at[count++] = p;
+    if (count > MAX_CODES_FOR_ROUNDS) {
+      ReplaceCodeSpansIndexed(cell, code, replacement, hashBase);
+      return;
+    }
+  }
+  if (count >= 2) ReplaceInRounds(cell, replacement, at, count);
+}
+
+void ReplaceCodeSpansIndexed(std::string& cell, char code, std::string_view replacement,
+                             std::uint64_t hashBase) {
+  const std::size_t first = cell.find(code);
+  if (first == std::string::npos || cell.find(code, first + 1) == std::string::npos) return;
   SpanScan s(hashBase);
   s.text = cell;
   s.code = code;
@@ -309,7 +391,6 @@ void ReplaceCodeSpans(std::string& cell, char code, std::string_view replacement
     s.at.push_back(p);
   }
   const std::size_t count = s.at.size();
-  if (count < 2) return;
   s.prev.resize(count);
   s.next.resize(count);
   s.link.assign(count, kNone);
@@ -348,10 +429,10 @@ void ReplaceCodeSpans(std::string& cell, char code, std::string_view replacement
   cell = Rebuild(s);
 }
 
-void ReplaceCodePairs(std::string& cell) {
+void ReplaceCodePairs(std::string& cell, unsigned present) {
   for (unsigned code = FIRST_PAIR_CODE; code <= LAST_PAIR_CODE; ++code) {
-    std::string_view replacement = code == TAB_PAIR_CODE ? TAB_ESCAPE : std::string_view(" ");
-    ReplaceCodeSpans(cell, static_cast<char>(code), replacement);
+    if ((present & (1u << (code - FIRST_PAIR_CODE))) == 0) continue;
+    ReplaceCodeSpans(cell, static_cast<char>(code), PairReplacement(code));
   }
 }
 

@@ -35,10 +35,11 @@ std::string Pairs(std::string cell) {
   return cell;
 }
 
-// ReplaceCodePairs with a chosen hash base.
+// ReplaceCodePairs through the indexed replacement, with a chosen hash base.
 std::string PairsWithBase(std::string cell, std::uint64_t base) {
   for (unsigned code = FIRST_PAIR_CODE; code <= LAST_PAIR_CODE; ++code) {
-    ReplaceCodeSpans(cell, static_cast<char>(code), code == TAB_PAIR_CODE ? "\\009" : " ", base);
+    ReplaceCodeSpansIndexed(cell, static_cast<char>(code), code == TAB_PAIR_CODE ? "\\009" : " ",
+                            base);
   }
   return cell;
 }
@@ -85,12 +86,26 @@ TEST(ReplaceCodePairsTest, Examples) {
       {"a plain span equals a later merged one", "#1a#1Y#1x y#1S#1x#1a#1y#1", " Y S "},
       {"all six codes", "#1.#1#2.#2#3.#3#4.#4#5.#5#6.#6", " \\009    "},
       {"NUL bytes are data", "#1\0#1a\0"sv, " a\0"sv},
+      {"tab spans grow the cell", "#2#2x#2#2y#2#2", "\\009x\\009y\\009"},
+      {"16 code bytes, replaced in place", "#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1a#1",
+       " b b b b b b b "},
+      {"17 code bytes, indexed", "#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1a#1b#1",
+       " b b b b b b b b#1"},
   };
   for (const PairCase& c : cases) {
     const std::string raw = Codes(c.raw);
     EXPECT_EQ(Pairs(raw), Codes(c.cleaned)) << c.name;
+    EXPECT_EQ(PairsWithBase(raw, SPAN_HASH_BASE), Codes(c.cleaned)) << c.name << " (indexed)";
     EXPECT_EQ(ReferencePairs(raw), Codes(c.cleaned)) << c.name << " (reference)";
   }
+}
+
+TEST(ReplaceCodePairsTest, OnlyTheCodesNamedPresent) {
+  std::string cell = Codes("#1x#1#3y#3");
+  ReplaceCodePairs(cell, 1u << (0xC3 - FIRST_PAIR_CODE));
+  EXPECT_EQ(cell, Codes("#1x#1 "));
+  ReplaceCodePairs(cell, ALL_PAIR_CODES);
+  EXPECT_EQ(cell, "  ");
 }
 
 // Random cells over a small alphabet, so that spans repeat, nest and touch often.
@@ -105,6 +120,7 @@ TEST(ReplaceCodePairsTest, MatchesTheRoundsOnRandomCells) {
       std::string cell;
       for (std::size_t i = 0; i < size; ++i) cell += alphabet[pick(random)];
       const std::string expected = ReferencePairs(cell);
+      ASSERT_EQ(Pairs(cell), expected) << "cell: " << cell;
       for (std::uint64_t base : kBases) {
         ASSERT_EQ(PairsWithBase(cell, base), expected) << "base " << base << ", cell: " << cell;
       }
@@ -123,6 +139,7 @@ TEST(ReplaceCodePairsTest, MatchesTheRoundsOnCellsOfRepeatedBlocks) {
     std::size_t count = static_cast<std::size_t>(random() % 30);
     for (std::size_t i = 0; i < count; ++i) cell += blocks[random() % std::size(blocks)];
     const std::string expected = ReferencePairs(cell);
+    ASSERT_EQ(Pairs(cell), expected) << "cell: " << cell;
     for (std::uint64_t base : kBases) {
       ASSERT_EQ(PairsWithBase(cell, base), expected) << "base " << base << ", cell: " << cell;
     }

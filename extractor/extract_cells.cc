@@ -6,25 +6,188 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
 
 #include "common/early_end.h"
 #include "common/platform_services.h"
 #include "common/strings.h"
+#include "extractor/byte_masks.h"
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
+#include "extractor/line_batch.h"
 
 namespace extractor {
 namespace {
 
 constexpr std::size_t kEchoBytes = 79;
+// Bytes after those read, so that a cell in the read buffer can be cleaned and copied in
+// blocks.
+constexpr std::size_t kPadding = std::max(LINE_COPY_BYTES, CLEAN_TEXT_PADDING);
 
-void TakeCell(std::string_view raw, const ExtractorSettings& settings, ExtractionCounts& counts,
-              common::ByteSink& out, common::Console& console) {
-  ++counts.cellCount;
-  std::string cell = CleanCell(raw);
-  counts.maxWidth = std::max(counts.maxWidth, common::TextWidth(cell));
-  if (settings.debugEcho) EchoCell(cell, console);
-  WriteCell(cell, settings, out);
+// The state of the cells' cleaning and writing.
+struct CellWork {
+  const ExtractorSettings& settings;
+  ExtractionCounts& counts;
+  CleanBuffers buffers;
+  LineBatch batch;
+  std::string lines;  // a cell's lines on their way to the batch
+  common::ByteSink& out;
+  common::Console& console;
+  // The widest cell without a line break that is written as one line.
+  std::size_t oneLineWidth = settings.wrap
+                                 ? static_cast<std::size_t>(std::max(settings.wrapWidth, 1))
+                                 : std::numeric_limits<std::size_t>::max();
+};
+
+// What the masks showed of a cell's bytes.
+struct CellMarks {
+  bool marked = false;     // a byte that the cleaning may change
+  bool backslash = false;  // a "\", which could begin a line break escape
+};
+
+// The masks of the bytes that the last read brought and of the few before them (so that a
+// marker across the reads' joint is seen): buffer[base...].
+struct Window {
+  std::string_view buffer;
+  std::size_t base = 0;
+  std::span<const BlockMasks> masks;
+
+  // The first byte at or after `from` whose bit `field` is set; npos when none.
+  template <std::uint64_t BlockMasks::*field>
+  std::size_t Next(std::size_t from) const {
+    const std::size_t at = NextMasked<field>(masks, from < base ? 0 : from - base);
+    return at == std::string_view::npos ? at : base + at;
+  }
+
+  // Adds the marks of the bytes in [from, to), both at or after base.
+  void Note(CellMarks& marks, std::size_t from, std::size_t to) const {
+    if (from == to) return;
+    const BlockMasks range = MasksOfRange(masks, from - base, to - base);
+    marks.marked = marks.marked || range.marked != 0;
+    marks.backslash = marks.backslash || range.backslashes != 0;
+  }
+
+  // Note and, for a marked cell, Survey, for a cell buffer[from, to) that lies in the window
+  // and holds at most MASK_BLOCK_BYTES bytes: its bits are read once.
+  void NoteShort(CellMarks& marks, std::size_t from, std::size_t to, CellSurvey& survey) const {
+    const std::size_t first = from - base;
+    const std::size_t size = to - from;
+    const std::uint64_t keep = size == 0 ? 0 : LowBits(size);
+    const std::uint64_t marked = BitsAt<&BlockMasks::marked>(masks, first) & keep;
+    marks.marked = marked != 0;
+    marks.backslash = (BitsAt<&BlockMasks::backslashes>(masks, first) & keep) != 0;
+    if (marked != 0) {
+      StartSurvey(survey);
+      SurveyMarked(buffer.data() + from, marked, 0, survey);
+    }
+  }
+
+  // The survey of the cell buffer[from, to), which lies in the window, from its masks.
+  void Survey(std::size_t from, std::size_t to, CellSurvey& survey) const {
+    StartSurvey(survey);
+    const std::size_t first = from - base;
+    const std::size_t last = to - base;  // past the end
+    if (first == last) return;
+    const std::size_t lastBlock = (last - 1) / MASK_BLOCK_BYTES;
+    for (std::size_t k = first / MASK_BLOCK_BYTES; k <= lastBlock; ++k) {
+      const std::size_t blockStart = k * MASK_BLOCK_BYTES;
+      std::uint64_t marked = masks[k].marked;
+      if (k == lastBlock) marked &= LowBits(last - blockStart);
+      // Bit j stands for the byte at window offset `at` + j, cell offset `at` - first + j.
+      std::size_t at = blockStart;
+      if (at < first) {
+        marked >>= first - at;
+        at = first;
+      }
+      if (!SurveyMarked(buffer.data() + base + at, marked, at - first, survey)) return;
+    }
+  }
+};
+
+void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& survey,
+              CellWork& work) {
+  ++work.counts.cellCount;
+  std::string_view cell = raw;
+  if (marks.marked) {
+    cell = CleanSurveyedCell(raw, survey, work.buffers);
+  } else if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
+    // Nothing else to clean.
+    cell = common::TrimBlanks(cell);
+  }
+  work.counts.maxWidth = std::max(work.counts.maxWidth, common::TextWidth(cell));
+  const ExtractorSettings& settings = work.settings;
+  if (settings.debugEcho) {
+    // Written as it comes, so that the echoes and the writes keep their order.
+    EchoCell(cell, work.console);
+    WriteCell(cell, settings, work.out);
+    return;
+  }
+  const bool noLineBreak = !marks.backslash && !(marks.marked && MakesLineBreak(survey));
+  if (noLineBreak && common::TextWidth(cell) <= work.oneLineWidth) {
+    // One line, as WriteCell makes it for a cell that fits and holds no line break.  The
+    // cell lies in the padded read buffer or the cleaning's padded buffers.
+    static_assert(CLEAN_TEXT_PADDING >= LINE_COPY_BYTES);
+    work.batch.AppendPaddedLine(cell);
+  } else {
+    work.lines.clear();
+    AppendCellLines(cell, settings, work.lines);
+    work.batch.Append(work.lines);
+  }
+  work.batch.HandOverWhenFull();
+}
+
+// The eight bytes at `bytes` as one number, in memory order.
+std::uint64_t EightBytes(const char* bytes) {
+  static_assert(CELL_START_MARKER.size() == sizeof(std::uint64_t));
+  std::uint64_t eight;
+  std::memcpy(&eight, bytes, sizeof eight);
+  return eight;
+}
+
+// The last byte of the first start marker in `bytes` that begins at or after `from` and ends
+// in the window; npos when none.  The masks name likely ends, each confirmed here.
+std::size_t FindMarkerEnd(std::string_view bytes, std::size_t from, const Window& window) {
+  constexpr std::size_t kLead = CELL_START_MARKER.size() - 1;
+  for (std::size_t last = window.Next<&BlockMasks::markerEnds>(from + kLead);
+       last != std::string_view::npos; last = window.Next<&BlockMasks::markerEnds>(last + 1)) {
+    if (EightBytes(bytes.data() + last - kLead) == EightBytes(CELL_START_MARKER.data())) {
+      return last;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Takes the cells that follow bytes[start...] in the window as long as each marker ends and
+// each cell is ended within the 64 bytes after it: the search in its simplest form, for
+// most cells.  Returns where the search must go on (with the next marker).
+std::size_t TakeNearCells(std::size_t start, const Window& window, CellSurvey& survey,
+                          CellWork& work) {
+  constexpr std::size_t kLead = CELL_START_MARKER.size() - 1;
+  const std::span<const BlockMasks> masks = window.masks;
+  const char* const data = window.buffer.data() + window.base;
+  // Offsets from `data`; a search must begin before the last (clear) block.
+  const std::size_t size = window.buffer.size() - window.base;
+  const std::uint64_t marker = EightBytes(CELL_START_MARKER.data());
+  for (std::size_t at = start - window.base; at + kLead < size;) {
+    const std::uint64_t markerEnds = BitsAt<&BlockMasks::markerEnds>(masks, at + kLead);
+    if (markerEnds == 0) break;
+    const std::size_t markerEnd =
+        at + kLead + static_cast<std::size_t>(std::countr_zero(markerEnds));
+    if (EightBytes(data + markerEnd - kLead) != marker) break;
+    const std::size_t cellStart = markerEnd + 1;
+    if (cellStart >= size) break;
+    const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
+    if (ends == 0) break;
+    const std::size_t cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
+    CellMarks marks;
+    window.NoteShort(marks, window.base + cellStart, window.base + cellEnd, survey);
+    TakeCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
+    at = cellEnd + 1;
+    start = window.base + at;
+  }
+  return start;
 }
 
 std::string PadLeft(long long value, std::size_t width) {
@@ -48,49 +211,82 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
                               common::Console& console) {
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
-  // The unconsumed bytes are buffer[start...]; in a cell, its end byte is searched for only
-  // from `searched` on, in the bytes not yet looked at.
+  // The unconsumed bytes are bytes[start...].  After each read the new bytes are masked,
+  // and only they are searched: the older ones were searched before (a kept tail) or are
+  // the beginning of the open cell, whose marks are in `marks`.  The buffer holds the bytes
+  // and then kPadding bytes.
   std::string buffer;
+  std::size_t filled = 0;
   std::size_t start = 0;
-  std::size_t searched = 0;
+  CellMarks marks;
+  CellSurvey survey;
   std::uint64_t left = length;
+  CellWork work{settings, counts, {}, LineBatch(out), {}, out, console};
+  std::vector<BlockMasks> masks(
+      (READ_CHUNK_BYTES + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
   while (left > 0) {
+    buffer.resize(filled);
     if (start > 0) {
       buffer.erase(0, start);
-      searched -= std::min(searched, start);
       start = 0;
     }
+    const std::size_t kept = buffer.size();
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, READ_CHUNK_BYTES));
     std::size_t got = read(buffer, want);
     if (got == 0) break;  // the file became shorter than its length said
     left -= std::min<std::uint64_t>(got, left);
+    filled = buffer.size();
+    buffer.append(kPadding, '\0');
+    const std::string_view bytes(buffer.data(), filled);
+    // The masked bytes: the new ones and up to a marker's length before them, which were
+    // searched before but may begin a marker that the new ones end.
+    const std::size_t base = kept - std::min(kept, CELL_START_MARKER.size() - 1);
+    const std::size_t blocks = (bytes.size() - base + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1;
+    if (masks.size() < blocks) masks.resize(blocks);  // a reader that gave more than asked
+    MaskBytes(bytes.substr(base), masks);
+    const Window window{bytes, base, std::span<const BlockMasks>(masks).first(blocks)};
     for (;;) {
-      std::string_view rest = std::string_view(buffer).substr(start);
+      if (state == ScanState::SEEKING_START && start >= base) {
+        start = TakeNearCells(start, window, survey, work);
+      }
+      const std::size_t rest = bytes.size() - start;
       if (state == ScanState::SEEKING_START) {
-        if (rest.size() < CELL_START_MARKER.size()) break;
-        std::size_t marker = rest.find(CELL_START_MARKER);
-        if (marker == std::string_view::npos) {
-          start = buffer.size() - std::min(KEPT_TAIL_BYTES, rest.size());
+        if (rest < CELL_START_MARKER.size()) break;
+        const std::size_t markerEnd = FindMarkerEnd(bytes, start, window);
+        if (markerEnd == std::string_view::npos) {
+          start = bytes.size() - std::min(KEPT_TAIL_BYTES, rest);
           break;
         }
-        start += marker + CELL_START_MARKER.size();
-        searched = start;
+        start = markerEnd + 1;
+        marks = CellMarks{};
         state = ScanState::IN_CELL;
       } else {
-        if (rest.empty()) break;
-        const void* hit =
-            std::memchr(buffer.data() + searched, CELL_END_BYTE, buffer.size() - searched);
-        if (hit == nullptr) {
-          searched = buffer.size();
+        if (rest == 0) break;
+        const std::size_t from = std::max(start, base);
+        const std::size_t end = window.Next<&BlockMasks::endBytes>(from);
+        if (end == std::string_view::npos) {
+          window.Note(marks, from, bytes.size());
           break;
         }
-        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - buffer.data());
-        TakeCell(rest.substr(0, end - start), settings, counts, out, console);
+        if (start >= base && end - start <= MASK_BLOCK_BYTES) {
+          window.NoteShort(marks, start, end, survey);  // most cells
+        } else {
+          window.Note(marks, from, end);
+          if (marks.marked) {
+            if (start >= base) {
+              window.Survey(start, end, survey);
+            } else {
+              SurveyCell(bytes.substr(start, end - start), survey);  // begun in an earlier read
+            }
+          }
+        }
+        TakeCell(bytes.substr(start, end - start), marks, survey, work);
         start = end + 1;
         state = ScanState::SEEKING_START;
       }
     }
   }
+  work.batch.Finish();
   return counts;
 }
 

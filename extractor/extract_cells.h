@@ -11,14 +11,11 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "extractor/cell_markers.h"
 #include "extractor/extractor_options.h"
 
 namespace extractor {
 
-/// The bytes right before a cell's text.
-inline constexpr std::string_view CELL_START_MARKER{"\0\0\0\x20\x0F\0\0\xDC", 8};
-/// The byte right after a cell's text.
-inline constexpr char CELL_END_BYTE = '\xDC';
 /// The most bytes read from the document at a time.
 inline constexpr std::size_t READ_CHUNK_BYTES = 4000;
 /// Bytes kept after a search without a start marker, so that a marker split between two
@@ -41,8 +38,10 @@ using ByteReader = std::function<std::size_t(std::string& out, std::size_t count
 
 /// Reads a document of `length` bytes through `read` in chunks of at most READ_CHUNK_BYTES,
 /// cleans and writes every complete cell to `out` (echoing it when settings.debugEcho) and
-/// returns the counts.  A cell without an end byte is dropped.  Memory: the longest cell
-/// plus one chunk.
+/// returns the counts.  A cell without an end byte is dropped.  The lines reach `out` in
+/// blocks of about 64 KB (with the echo, cell by cell, after each echo), and on an early
+/// end those of the cells taken so far still do.  Memory: a few times the longest cell, plus
+/// one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
                               common::Console& console);

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/early_end.h"
 #include "common/test_dir.h"
+#include "extractor/cell_lines.h"
+#include "extractor/clean_cell.h"
 
 namespace extractor {
 namespace {
@@ -127,6 +131,120 @@ TEST(ScanDocumentTest, DebugEchoShowsEveryCell) {
 
   settings.debugEcho = false;
   EXPECT_EQ(RunScan(Cell("Total"), settings).console, "");
+}
+
+// The pieces of random documents: markers whole and cut short, bytes that come near a
+// marker, and cell bytes of every kind the cleaning and the wrapping treat apart.
+const std::vector<std::string> kDocumentPieces = {
+    std::string(CELL_START_MARKER),
+    std::string(CELL_START_MARKER),
+    std::string(CELL_START_MARKER.substr(0, 5)),
+    std::string(CELL_START_MARKER.substr(0, 7)),
+    std::string(CELL_START_MARKER.substr(3)),
+    std::string(1, CELL_END_BYTE),
+    std::string(1, CELL_END_BYTE),
+    std::string("\0\0\0\x21\x0F\0\0\xDC", 8),
+    std::string(1, '\0'),
+    "word ",
+    " ",
+    "\xC3\x0C\xC3",
+    "\xC2\x09\xC2",
+    "\xC1",
+    "\n",
+    "\r\n",
+    "\xA9\xAA\x83\x90",
+    std::string("\xDE\x36\x04\x00\x04\x00\x36\xDE", 8),
+    "\xD4",
+    "\\013\\010",
+    "\\",
+    std::string(70, 'w'),
+};
+
+// What the scan must give: the complete cells found in the whole document at once, each
+// cleaned and written by itself.
+Scan ModelScan(const std::string& document, const ExtractorSettings& settings) {
+  Scan model;
+  common::StringSink out;
+  common::StringSink screen;
+  common::Console console(screen, {});
+  for (std::size_t from = 0;;) {
+    const std::size_t marker = document.find(CELL_START_MARKER, from);
+    if (marker == std::string::npos) break;
+    const std::size_t start = marker + CELL_START_MARKER.size();
+    const std::size_t end = document.find(CELL_END_BYTE, start);
+    if (end == std::string::npos) break;
+    const std::string cell = CleanCell(std::string_view(document).substr(start, end - start));
+    ++model.counts.cellCount;
+    model.counts.maxWidth = std::max(model.counts.maxWidth, cell.size());
+    if (settings.debugEcho) EchoCell(cell, console);
+    WriteCell(cell, settings, out);
+    from = end + 1;
+  }
+  model.lines = out.text;
+  model.console = screen.text;
+  return model;
+}
+
+// Random documents read in pieces of random sizes (a read may give less than asked), against
+// the model: the markers and cells across reads, the masks, the cleaning's shortcuts and
+// the one-line writes must all agree with the plain way.
+TEST(ScanDocumentTest, MatchesTheModelOnRandomDocuments) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 600; ++round) {
+    std::string document;
+    const std::size_t pieces = random() % (round % 20 == 0 ? 2000 : 300);
+    for (std::size_t i = 0; i < pieces; ++i) {
+      document += kDocumentPieces[random() % kDocumentPieces.size()];
+    }
+    if (round % 50 == 0) {
+      document += std::string(CELL_START_MARKER) + std::string(9000, 'L') + "\n\xC1 x\xC1";
+      document += CELL_END_BYTE;
+    }
+    ExtractorSettings settings;
+    settings.wrap = round % 4 != 0;
+    settings.wrapWidth = std::vector<int>{1, 10, 80, 200}[random() % 4];
+    settings.continuation = round % 3 == 0 ? "+" : "__";
+    settings.debugEcho = round % 7 == 0;
+    const bool shortReads = round % 2 == 0;
+
+    Scan scan;
+    common::StringSink out;
+    common::StringSink screen;
+    common::Console console(screen, {});
+    std::size_t pos = 0;
+    ByteReader read = [&](std::string& buffer, std::size_t count) {
+      EXPECT_LE(count, READ_CHUNK_BYTES);
+      std::size_t n = std::min(count, document.size() - pos);
+      if (shortReads && n > 1) n = 1 + random() % n;
+      buffer.append(document, pos, n);
+      pos += n;
+      return n;
+    };
+    scan.counts = ScanDocument(settings, document.size(), read, out, console);
+    const Scan model = ModelScan(document, settings);
+    ASSERT_EQ(scan.counts.cellCount, model.counts.cellCount) << "round " << round;
+    ASSERT_EQ(scan.counts.maxWidth, model.counts.maxWidth) << "round " << round;
+    ASSERT_EQ(out.text, model.lines) << "round " << round;
+    ASSERT_EQ(screen.text, model.console) << "round " << round;
+  }
+}
+
+// An early end in the middle of the document keeps every line of the cells taken before it.
+TEST(ScanDocumentTest, AnEarlyEndKeepsTheLinesWritten) {
+  const std::string document = Cell("one") + Cell("two") + Filler(5000) + Cell("three");
+  common::StringSink out;
+  common::StringSink screen;
+  common::Console console(screen, {});
+  std::size_t pos = 0;
+  ByteReader read = [&](std::string& buffer, std::size_t count) {
+    if (pos > 0) throw common::RunEnd{common::EXIT_IO_FAILURE, "Cannot read", false};
+    const std::size_t n = std::min(count, document.size());
+    buffer.append(document, 0, n);
+    pos = n;
+    return n;
+  };
+  EXPECT_THROW(ScanDocument({}, document.size(), read, out, console), common::RunEnd);
+  EXPECT_EQ(out.text, "one\r\ntwo\r\n");
 }
 
 std::string Report(long long cells, std::size_t width) {

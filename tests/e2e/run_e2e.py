@@ -74,7 +74,7 @@ def run_case(case_dir, bin_dir, update):
                 if b"=" in line:
                     k, v = line.split(b"=", 1)
                     env[k.decode()] = sub(v).decode("latin-1")
-        exe = os.path.join(bin_dir, program)
+        exe = os.path.join(os.path.abspath(bin_dir), program)
         proc = subprocess.run([exe.encode()] + args, cwd=work, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         after = tree(work)
