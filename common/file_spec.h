@@ -1,4 +1,4 @@
-// File specification normaliser: a name as typed becomes an absolute path, "." and ".."
+// File name normaliser: a name as typed becomes an absolute path, "." and ".."
 // resolved lexically, repeated "/" folded, case and length kept; a directory becomes
 // "dir/*".
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace common {
 
-/// Status: the specification is valid and its directory exists.
+/// Status: the name is valid and its directory exists.
 inline constexpr int SPEC_OK = 0;
 /// Status: empty name, a byte 0-31 or 127, or ".." above "/".
 inline constexpr int SPEC_INVALID = -1;

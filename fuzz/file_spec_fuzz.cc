@@ -1,4 +1,4 @@
-// Fuzz target for the file specification normaliser: EXTFSPEC on any name, run in a
+// Fuzz target for the file name normaliser: EXTFSPEC on any name, run in a
 // private folder holding a few directories, files and links, compared with a model that
 // resolves the name lexically and asks stat(2) about directories.
 #include <fuzzer/FuzzedDataProvider.h>
