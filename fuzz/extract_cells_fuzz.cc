@@ -213,14 +213,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 fuzz::Escaped(consoleText.text) + "\nexpected " +
                                                 fuzz::Escaped(m.console));
 
-  // The span search is confirmed byte by byte, so colliding hashes change nothing.
-  std::string spans = document;
-  extractor::ReplaceCodeSpans(spans, code, " ", weakHash ? 1 : extractor::SPAN_HASH_BASE);
+  // Both the round-by-round and the indexed span replacement agree with the model; the
+  // indexed search is confirmed byte by byte, so colliding hashes change nothing.
   std::string expectedSpans = document;
   ModelCodeSpans(expectedSpans, code, " ");
-  FUZZ_CHECK(spans == expectedSpans, "code " + std::to_string(static_cast<unsigned char>(code)) +
-                                         " in " + fuzz::Escaped(document) + "\ngot      " +
-                                         fuzz::Escaped(spans) + "\nexpected " +
-                                         fuzz::Escaped(expectedSpans));
+  std::string spans = document;
+  extractor::ReplaceCodeSpans(spans, code, " ");
+  std::string indexed = document;
+  extractor::ReplaceCodeSpansIndexed(indexed, code, " ", weakHash ? 1 : extractor::SPAN_HASH_BASE);
+  for (const std::string* got : {&spans, &indexed}) {
+    FUZZ_CHECK(*got == expectedSpans, "code " + std::to_string(static_cast<unsigned char>(code)) +
+                                          " in " + fuzz::Escaped(document) + "\ngot      " +
+                                          fuzz::Escaped(*got) + "\nexpected " +
+                                          fuzz::Escaped(expectedSpans));
+  }
   return 0;
 }
