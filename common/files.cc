@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -178,26 +179,32 @@ bool InputFile::ReadLine(std::string& line) {
 }
 
 size_t InputFile::Read(std::string& out, size_t count) {
+  const size_t old = out.size();
+  out.resize(old + count);
+  size_t done;
+  try {
+    done = ReadInto(out.data() + old, count);
+  } catch (...) {
+    out.resize(old);
+    throw;
+  }
+  out.resize(old + done);
+  return done;
+}
+
+size_t InputFile::ReadInto(char* to, size_t count) {
   size_t done = 0;
   if (pos_ < buffer_.size()) {
-    size_t take = std::min(count, buffer_.size() - pos_);
-    out.append(buffer_, pos_, take);
-    pos_ += take;
-    done = take;
+    done = std::min(count, buffer_.size() - pos_);
+    std::memcpy(to, buffer_.data() + pos_, done);
+    pos_ += done;
   }
   while (done < count && !eof_) {
-    size_t old = out.size();
-    out.resize(old + (count - done));
     ssize_t n;
     do {
-      n = ::read(fd_, out.data() + old, count - done);
+      n = ::read(fd_, to + done, count - done);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      int err = errno;
-      out.resize(old);
-      FailIo("read", name_, err);
-    }
-    out.resize(old + static_cast<size_t>(n));
+    if (n < 0) FailIo("read", name_, errno);
     if (n == 0) eof_ = true;
     done += static_cast<size_t>(n);
   }

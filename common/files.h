@@ -98,6 +98,8 @@ class InputFile : public LineSource {
   bool ReadLine(std::string& line) override;
   /// Appends up to `count` bytes to `out`; returns how many were read (0 at the end).
   size_t Read(std::string& out, size_t count);
+  /// Reads up to `count` bytes to `to`; returns how many were read (0 at the end).
+  size_t ReadInto(char* to, size_t count);
   /// Closes the file; a close failure is reported.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

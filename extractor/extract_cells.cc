@@ -17,6 +17,7 @@
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
 #include "extractor/line_batch.h"
+#include "extractor/segmented_scan.h"
 
 namespace extractor {
 namespace {
@@ -208,7 +209,8 @@ void DeleteOutput(const std::string& path, const std::string& shownName) {
 
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
-                              common::Console& console) {
+                              common::Console& console, std::size_t chunkBytes) {
+  chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
   // The unconsumed bytes are bytes[start...].  After each read the new bytes are masked,
@@ -223,7 +225,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   std::uint64_t left = length;
   CellWork work{settings, counts, {}, LineBatch(out), {}, out, console};
   std::vector<BlockMasks> masks(
-      (READ_CHUNK_BYTES + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
+      (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
   while (left > 0) {
     buffer.resize(filled);
     if (start > 0) {
@@ -231,7 +233,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
       start = 0;
     }
     const std::size_t kept = buffer.size();
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, READ_CHUNK_BYTES));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkBytes));
     std::size_t got = read(buffer, want);
     if (got == 0) break;  // the file became shorter than its length said
     left -= std::min<std::uint64_t>(got, left);
@@ -319,10 +321,19 @@ void PrintReport(const ExtractionCounts& counts, common::Console& console) {
 
 void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
                   common::OutputFile& output, common::Console& console) {
-  ExtractionCounts counts = ScanDocument(
-      settings, input.Size(),
-      [&input](std::string& out, std::size_t count) { return input.Read(out, count); }, output,
-      console);
+  // Documents of more than one segment are shared among worker threads; the echo needs the
+  // cells in order, one at a time.
+  const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount()};
+  const ExtractionCounts counts =
+      !settings.debugEcho && plan.workers > 0 && input.Size() > plan.segmentBytes
+          ? ScanDocumentInSegments(
+                settings, input.Size(),
+                [&input](char* to, std::size_t count) { return input.ReadInto(to, count); }, output,
+                plan)
+          : ScanDocument(
+                settings, input.Size(),
+                [&input](std::string& out, std::size_t count) { return input.Read(out, count); },
+                output, console);
   input.Close();
   output.Close();
   PrintReport(counts, console);

@@ -36,7 +36,7 @@ struct ExtractionCounts {
 /// Appends up to `count` bytes of the document to `out`; returns how many (0 at its end).
 using ByteReader = std::function<std::size_t(std::string& out, std::size_t count)>;
 
-/// Reads a document of `length` bytes through `read` in chunks of at most READ_CHUNK_BYTES,
+/// Reads a document of `length` bytes through `read` in chunks of at most `chunkBytes`,
 /// cleans and writes every complete cell to `out` (echoing it when settings.debugEcho) and
 /// returns the counts.  A cell without an end byte is dropped.  The lines reach `out` in
 /// blocks of about 64 KB (with the echo, cell by cell, after each echo), and on an early
@@ -44,7 +44,8 @@ using ByteReader = std::function<std::size_t(std::string& out, std::size_t count
 /// one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
-                              common::Console& console);
+                              common::Console& console,
+                              std::size_t chunkBytes = READ_CHUNK_BYTES);
 
 /// Shows a cleaned cell in colour 12 on 0: "*" and its first 79 bytes.
 void EchoCell(std::string_view cell, common::Console& console);

@@ -2,7 +2,8 @@
 // any wrap settings, then the report; compared with a direct model that finds the complete
 // cells, cleans them step by step and wraps them.  The cell count must be the number of
 // complete cells, and the output and console bytes must be the model's.  The paired-code
-// removal is also compared with the model under a hash base that makes spans collide.
+// removal is also compared with the model under a hash base that makes spans collide, and
+// the scan in segments with the model as well.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "extractor/code_pairs.h"
 #include "extractor/extract_cells.h"
 #include "extractor/extractor_options.h"
+#include "extractor/segmented_scan.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -212,6 +214,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(consoleText.text == m.console, shown + "\nconsole  " +
                                                 fuzz::Escaped(consoleText.text) + "\nexpected " +
                                                 fuzz::Escaped(m.console));
+
+  // Cut into segments (sized from the read sizes, so the corpus keeps its meaning) and
+  // scanned by a worker thread, the document gives the same lines and counts.
+  if (!s.debugEcho) {
+    common::StringSink segmented;
+    std::size_t pos = 0;
+    const extractor::SegmentPlan plan{sizes.empty() ? 64 : 1 + sizes[0] % 300, 1};
+    const extractor::ExtractionCounts parts = extractor::ScanDocumentInSegments(
+        s, document.size(),
+        [&](char* to, std::size_t count) {
+          const std::size_t n = std::min(count, document.size() - pos);
+          std::copy_n(document.data() + pos, n, to);
+          pos += n;
+          return n;
+        },
+        segmented, plan);
+    FUZZ_CHECK(parts.cellCount == m.cells && parts.maxWidth == m.widest,
+               shown + "\nsegmented cells " + std::to_string(parts.cellCount));
+    FUZZ_CHECK(segmented.text == m.output, shown + "\nsegmented " + fuzz::Escaped(segmented.text) +
+                                               "\nexpected  " + fuzz::Escaped(m.output));
+  }
 
   // Both the round-by-round and the indexed span replacement agree with the model; the
   // indexed search is confirmed byte by byte, so colliding hashes change nothing.

@@ -1,0 +1,307 @@
+#include "extractor/segmented_scan.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/console.h"
+#include "extractor/cell_markers.h"
+
+namespace extractor {
+namespace {
+
+// More workers than this gain little: by then reading and writing take as long.
+constexpr std::size_t kMaxWorkers = 4;
+// Segments queued or being scanned, per worker.
+constexpr std::size_t kSegmentsPerWorker = 2;
+// The pieces a worker scans a segment in (the scan copies each).
+constexpr std::size_t kScanChunkBytes = std::size_t{1} << 16;
+
+// A piece of the document on its way through a worker.
+struct Segment {
+  std::string buffer;  // its size is the room; the first `size` bytes are the document's
+  std::size_t size = 0;
+  common::StringSink lines;
+  ExtractionCounts counts;
+  std::exception_ptr failure;
+  bool done = false;
+};
+
+// Scans `segment` by itself, as a whole document.
+std::string_view Bytes(const Segment& segment) {
+  return std::string_view(segment.buffer.data(), segment.size);
+}
+
+// Makes room for `count` more bytes after the segment's.
+char* Room(Segment& segment, std::size_t count) {
+  if (segment.buffer.size() - segment.size < count) {
+    segment.buffer.resize(std::max(segment.buffer.size() * 2, segment.size + count));
+  }
+  return segment.buffer.data() + segment.size;
+}
+
+// Scans `segment` by itself, as a whole document, in one chunk.
+void ScanSegment(const ExtractorSettings& settings, Segment& segment) {
+  const std::string_view bytes = Bytes(segment);
+  std::size_t pos = 0;
+  const ByteReader read = [&](std::string& out, std::size_t count) {
+    const std::size_t n = std::min(count, bytes.size() - pos);
+    out.append(bytes.substr(pos, n));
+    pos += n;
+    return n;
+  };
+  common::StringSink screen;  // never written: the echo is not used here
+  common::Console console(screen, {});
+  segment.counts =
+      ScanDocument(settings, bytes.size(), read, segment.lines, console, kScanChunkBytes);
+}
+
+// Threads that scan the segments handed to them, in any order.  The destructor lets the
+// threads finish the segment they hold and joins them.
+class SegmentWorkers {
+ public:
+  SegmentWorkers(std::size_t count, const ExtractorSettings& settings) : settings_(settings) {
+    // Signals go to the main thread, which ends the run the way it always does.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+      for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      Stop();
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  SegmentWorkers(const SegmentWorkers&) = delete;
+  SegmentWorkers& operator=(const SegmentWorkers&) = delete;
+  ~SegmentWorkers() { Stop(); }
+
+  void Submit(Segment& segment) {
+    {
+      std::lock_guard lock(mutex_);
+      segment.done = false;
+      queue_.push_back(&segment);
+    }
+    work_.notify_one();
+  }
+
+  void WaitFor(const Segment& segment) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return segment.done; });
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      Segment* segment;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        segment = queue_.front();
+        queue_.pop_front();
+      }
+      try {
+        ScanSegment(settings_, *segment);
+      } catch (...) {
+        segment->failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        segment->done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      queue_.clear();  // segments not begun are dropped: the run is ending
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  const ExtractorSettings& settings_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable finished_;
+  std::deque<Segment*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+bool ClosesMarker(std::string_view bytes, std::size_t endByte) {
+  const std::size_t lead = CELL_START_MARKER.size() - 1;
+  return endByte >= lead &&
+         bytes.substr(endByte - lead, CELL_START_MARKER.size()) == CELL_START_MARKER;
+}
+
+// The segments in document order, recycled so that their buffers keep their room.
+class SegmentQueue {
+ public:
+  SegmentQueue(const ExtractorSettings& settings, const SegmentPlan& plan, common::ByteSink& out)
+      : out_(out),
+        limit_(std::max<std::size_t>(plan.workers, 1) * kSegmentsPerWorker),
+        workers_(std::max<std::size_t>(plan.workers, 1), settings) {}
+
+  // A segment to fill.
+  std::unique_ptr<Segment> Fresh() {
+    if (spare_.empty()) return std::make_unique<Segment>();
+    std::unique_ptr<Segment> segment = std::move(spare_.back());
+    spare_.pop_back();
+    segment->size = 0;
+    segment->lines.text.clear();
+    segment->counts = {};
+    segment->failure = nullptr;
+    return segment;
+  }
+
+  // Hands `segment` to the workers, once the queue has room.
+  void Submit(std::unique_ptr<Segment> segment) {
+    while (inFlight_.size() >= limit_) WriteOldest();
+    workers_.Submit(*segment);
+    inFlight_.push_back(std::move(segment));
+  }
+
+  // Writes every submitted segment's lines, in order.
+  void Drain() {
+    while (!inFlight_.empty()) WriteOldest();
+  }
+
+  const ExtractionCounts& Counts() const { return counts_; }
+  void Add(const ExtractionCounts& counts) {
+    counts_.cellCount += counts.cellCount;
+    counts_.maxWidth = std::max(counts_.maxWidth, counts.maxWidth);
+  }
+
+ private:
+  void WriteOldest() {
+    std::unique_ptr<Segment> segment = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    workers_.WaitFor(*segment);
+    out_.Write(segment->lines.text);  // the lines taken before a failure, as ScanDocument
+    if (segment->failure) std::rethrow_exception(segment->failure);
+    Add(segment->counts);
+    spare_.push_back(std::move(segment));
+  }
+
+  common::ByteSink& out_;
+  std::size_t limit_;
+  ExtractionCounts counts_;
+  std::deque<std::unique_ptr<Segment>> inFlight_;
+  std::vector<std::unique_ptr<Segment>> spare_;
+  SegmentWorkers workers_;  // last: stopped before the segments it may hold go
+};
+
+}  // namespace
+
+std::size_t SegmentWorkerCount() {
+  const unsigned threads = std::thread::hardware_concurrency();
+  if (threads < 2) return 0;
+  return std::min<std::size_t>(threads - 1, kMaxWorkers);
+}
+
+std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from) {
+  for (std::size_t end = bytes.size(); end > from;) {
+    const void* hit = ::memrchr(bytes.data() + from, CELL_END_BYTE, end - from);
+    if (hit == nullptr) return std::string_view::npos;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (!ClosesMarker(bytes, at)) return at + 1;
+    end = at;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t TraceSafeCut(std::string_view bytes) {
+  const std::size_t lead = CELL_START_MARKER.size() - 1;
+  for (std::size_t pos = 0;;) {
+    const std::size_t marker = bytes.find(CELL_START_MARKER, pos);
+    if (marker == std::string_view::npos) {
+      // No marker begins in [pos, size - lead): those bytes hold no cell.
+      const std::size_t cut = std::max(pos, bytes.size() - std::min(bytes.size(), lead));
+      return cut > 0 ? cut : std::string_view::npos;
+    }
+    const std::size_t end = bytes.find(CELL_END_BYTE, marker + CELL_START_MARKER.size());
+    if (end == std::string_view::npos) return marker > 0 ? marker : std::string_view::npos;
+    pos = end + 1;
+  }
+}
+
+ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::uint64_t length,
+                                        const BlockReader& read, common::ByteSink& out,
+                                        const SegmentPlan& plan) {
+  const std::size_t segmentBytes = std::max<std::size_t>(plan.segmentBytes, 1);
+  SegmentQueue queue(settings, plan, out);
+  std::unique_ptr<Segment> current = queue.Fresh();
+  // The current segment's [0, searched) holds no safe cut for FindLastSafeCut; TraceSafeCut
+  // was last tried when the segment was `traced` bytes long (tried again at twice that, so
+  // that a long open cell costs linear time).
+  std::size_t searched = 0;
+  std::size_t traced = 0;
+  std::uint64_t left = length;
+  while (left > 0) {
+    Segment& segment = *current;
+    const std::size_t room =
+        segment.size < segmentBytes ? segmentBytes - segment.size : segmentBytes;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, room));
+    std::size_t got;
+    try {
+      got = read(Room(segment, want), want);
+    } catch (...) {
+      // The cells read so far are written, as the scan in one piece writes them.
+      queue.Drain();
+      ScanSegment(settings, segment);
+      out.Write(segment.lines.text);
+      throw;
+    }
+    if (got == 0) break;  // the file became shorter than its length said
+    segment.size += std::min(got, want);
+    left -= std::min<std::uint64_t>(got, left);
+    if (segment.size < segmentBytes) continue;
+    const std::string_view bytes = Bytes(segment);
+    std::size_t cut = FindLastSafeCut(bytes, searched);
+    bool tracedCut = false;
+    if (cut == std::string_view::npos && bytes.size() >= 4 * segmentBytes &&
+        bytes.size() >= 2 * traced) {
+      traced = bytes.size();
+      cut = TraceSafeCut(bytes);
+      tracedCut = cut != std::string_view::npos;
+    }
+    if (cut == std::string_view::npos) {
+      searched = bytes.size();
+      continue;
+    }
+    std::unique_ptr<Segment> next = queue.Fresh();
+    const std::size_t rest = bytes.size() - cut;
+    if (rest > 0) std::memcpy(Room(*next, rest), bytes.data() + cut, rest);
+    next->size = rest;
+    segment.size = cut;
+    // No safe cut follows the last one, nor the traced one (found when there was none).
+    searched = rest;
+    traced = tracedCut ? rest : 0;
+    queue.Submit(std::move(current));
+    current = std::move(next);
+  }
+  if (current->size > 0) queue.Submit(std::move(current));
+  queue.Drain();
+  return queue.Counts();
+}
+
+}  // namespace extractor

@@ -1,0 +1,53 @@
+// The document scan shared among worker threads: the document is cut into segments at
+// points where the scan is always seeking a start marker, the workers scan the segments,
+// and their lines are written in document order, so output and counts are ScanDocument's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "common/byte_sink.h"
+#include "extractor/extract_cells.h"
+#include "extractor/extractor_options.h"
+
+namespace extractor {
+
+/// Bytes a segment reaches before it is cut.
+inline constexpr std::size_t SEGMENT_BYTES = std::size_t{1} << 18;
+
+/// How a segmented scan is run.
+struct SegmentPlan {
+  std::size_t segmentBytes = SEGMENT_BYTES;  ///< size a segment reaches before it is cut
+  std::size_t workers = 1;                   ///< threads that scan segments (at least 1)
+};
+
+/// Reads up to `count` bytes of the document to `to`; returns how many (0 at its end).
+using BlockReader = std::function<std::size_t(char* to, std::size_t count)>;
+
+/// The worker threads worth starting on this machine; 0 when one thread is all it has.
+std::size_t SegmentWorkerCount();
+
+/// The offset just past the last end byte at or after `from` in `bytes` that does not close
+/// a start marker; npos when there is none.  The scan is always seeking a start marker
+/// there, whatever came before: the bytes on each side scan as the whole does.
+std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from);
+
+/// A cut found by following the scan through `bytes` (from its start, seeking): the start of
+/// a marker whose cell is still open, past the last cell, or past the bytes that cannot
+/// begin a marker; npos when the bytes hold no such point after their start.  For the
+/// documents (only markers closing cells) where FindLastSafeCut finds none.
+std::size_t TraceSafeCut(std::string_view bytes);
+
+/// What ScanDocument gives, for settings without the debug echo (whose echoes would lose
+/// their order): the document read through `read` in pieces of about plan.segmentBytes,
+/// cut into segments that plan.workers threads scan while this thread reads and writes.
+/// An early end writes the lines of the segments before it; a read failure first those of
+/// every cell read.  Memory: about 2 x workers segments and their lines, or a few times the
+/// longest cell.
+ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::uint64_t length,
+                                        const BlockReader& read, common::ByteSink& out,
+                                        const SegmentPlan& plan);
+
+}  // namespace extractor
