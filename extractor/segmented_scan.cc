@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,12 +38,13 @@ struct Segment {
   bool done = false;
 };
 
-// Scans `segment` by itself, as a whole document.
+// The document's bytes in `segment`.
 std::string_view Bytes(const Segment& segment) {
   return std::string_view(segment.buffer.data(), segment.size);
 }
 
-// Makes room for `count` more bytes after the segment's.
+// Makes room for `count` more bytes after the segment's (doubling, so that a segment
+// that grows around a long cell costs linear time).
 char* Room(Segment& segment, std::size_t count) {
   if (segment.buffer.size() - segment.size < count) {
     segment.buffer.resize(std::max(segment.buffer.size() * 2, segment.size + count));
@@ -50,7 +52,7 @@ char* Room(Segment& segment, std::size_t count) {
   return segment.buffer.data() + segment.size;
 }
 
-// Scans `segment` by itself, as a whole document, in one chunk.
+// Scans `segment` by itself, as a whole document.
 void ScanSegment(const ExtractorSettings& settings, Segment& segment) {
   const std::string_view bytes = Bytes(segment);
   std::size_t pos = 0;
@@ -70,6 +72,7 @@ void ScanSegment(const ExtractorSettings& settings, Segment& segment) {
 // threads finish the segment they hold and joins them.
 class SegmentWorkers {
  public:
+  // Starts up to `count` threads: as many as the system allows.
   SegmentWorkers(std::size_t count, const ExtractorSettings& settings) : settings_(settings) {
     // Signals go to the main thread, which ends the run the way it always does.
     sigset_t all;
@@ -78,16 +81,16 @@ class SegmentWorkers {
     pthread_sigmask(SIG_BLOCK, &all, &old);
     try {
       for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      Stop();
-      throw;
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones started do the work.
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   SegmentWorkers(const SegmentWorkers&) = delete;
   SegmentWorkers& operator=(const SegmentWorkers&) = delete;
   ~SegmentWorkers() { Stop(); }
+
+  std::size_t Count() const { return threads_.size(); }
 
   void Submit(Segment& segment) {
     {
@@ -147,6 +150,7 @@ class SegmentWorkers {
   std::vector<std::thread> threads_;
 };
 
+// True when the end byte at `endByte` is the last byte of a start marker.
 bool ClosesMarker(std::string_view bytes, std::size_t endByte) {
   const std::size_t lead = CELL_START_MARKER.size() - 1;
   return endByte >= lead &&
@@ -158,8 +162,11 @@ class SegmentQueue {
  public:
   SegmentQueue(const ExtractorSettings& settings, const SegmentPlan& plan, common::ByteSink& out)
       : out_(out),
-        limit_(std::max<std::size_t>(plan.workers, 1) * kSegmentsPerWorker),
-        workers_(std::max<std::size_t>(plan.workers, 1), settings) {}
+        workers_(plan.workers, settings),
+        limit_(workers_.Count() * kSegmentsPerWorker) {}
+
+  // The threads that could be started.
+  std::size_t Workers() const { return workers_.Count(); }
 
   // A segment to fill.
   std::unique_ptr<Segment> Fresh() {
@@ -203,12 +210,33 @@ class SegmentQueue {
   }
 
   common::ByteSink& out_;
-  std::size_t limit_;
   ExtractionCounts counts_;
   std::deque<std::unique_ptr<Segment>> inFlight_;
   std::vector<std::unique_ptr<Segment>> spare_;
-  SegmentWorkers workers_;  // last: stopped before the segments it may hold go
+  SegmentWorkers workers_;  // after the segments: stopped before the segments it holds go
+  std::size_t limit_;
 };
+
+// The scan in one piece on this thread, reading through `read`.
+ExtractionCounts ScanOnThisThread(const ExtractorSettings& settings, std::uint64_t length,
+                                  const BlockReader& read, common::ByteSink& out) {
+  const ByteReader append = [&read](std::string& buffer, std::size_t count) {
+    const std::size_t old = buffer.size();
+    buffer.resize(old + count);
+    std::size_t got = 0;
+    try {
+      got = std::min(read(buffer.data() + old, count), count);
+    } catch (...) {
+      buffer.resize(old);
+      throw;
+    }
+    buffer.resize(old + got);
+    return got;
+  };
+  common::StringSink screen;  // never written: the echo is not used here
+  common::Console console(screen, {});
+  return ScanDocument(settings, length, append, out, console);
+}
 
 }  // namespace
 
@@ -249,6 +277,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
                                         const SegmentPlan& plan) {
   const std::size_t segmentBytes = std::max<std::size_t>(plan.segmentBytes, 1);
   SegmentQueue queue(settings, plan, out);
+  if (queue.Workers() == 0) return ScanOnThisThread(settings, length, read, out);
   std::unique_ptr<Segment> current = queue.Fresh();
   // The current segment's [0, searched) holds no safe cut for FindLastSafeCut; TraceSafeCut
   // was last tried when the segment was `traced` bytes long (tried again at twice that, so

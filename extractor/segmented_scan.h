@@ -20,7 +20,7 @@ inline constexpr std::size_t SEGMENT_BYTES = std::size_t{1} << 18;
 /// How a segmented scan is run.
 struct SegmentPlan {
   std::size_t segmentBytes = SEGMENT_BYTES;  ///< size a segment reaches before it is cut
-  std::size_t workers = 1;                   ///< threads that scan segments (at least 1)
+  std::size_t workers = 1;                   ///< threads that scan segments
 };
 
 /// Reads up to `count` bytes of the document to `to`; returns how many (0 at its end).
@@ -43,9 +43,10 @@ std::size_t TraceSafeCut(std::string_view bytes);
 /// What ScanDocument gives, for settings without the debug echo (whose echoes would lose
 /// their order): the document read through `read` in pieces of about plan.segmentBytes,
 /// cut into segments that plan.workers threads scan while this thread reads and writes.
-/// An early end writes the lines of the segments before it; a read failure first those of
-/// every cell read.  Memory: about 2 x workers segments and their lines, or a few times the
-/// longest cell.
+/// When no thread can be started (or plan.workers is 0), the scan runs in one piece on this
+/// thread.  An early end writes the lines of the segments before it; a read failure first
+/// those of every cell read.  Memory: about 2 x workers segments and their lines, or a few times
+/// the longest cell.
 ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::uint64_t length,
                                         const BlockReader& read, common::ByteSink& out,
                                         const SegmentPlan& plan);

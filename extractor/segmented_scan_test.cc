@@ -119,9 +119,9 @@ const std::vector<std::string> kPieces = {
     std::string(70, 'w'),
 };
 
-// Random documents, cut into segments of random sizes and scanned by 1 to 3 workers from
-// reads of random sizes, against the scan in one piece.  Long marker chains make the
-// segments that only the trace can cut.
+// Random documents, cut into segments of random sizes and scanned by 1 to 3 workers (or by
+// this thread, with none) from reads of random sizes, against the scan in one piece.  Long marker
+// chains make the segments that only the trace can cut.
 TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
   std::mt19937 random(77);
   for (int round = 0; round < 400; ++round) {
@@ -135,7 +135,7 @@ TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
     ExtractorSettings settings;
     settings.wrap = round % 3 != 0;
     settings.wrapWidth = std::vector<int>{1, 10, 80}[random() % 3];
-    const SegmentPlan plan{1 + random() % 300, 1 + random() % 3};
+    const SegmentPlan plan{1 + random() % 300, random() % 4};
     std::size_t pos = 0;
     common::StringSink out;
     const ExtractionCounts counts = ScanDocumentInSegments(
