@@ -23,6 +23,11 @@ namespace {
 
 // More workers than this gain little: by then reading and writing take as long.
 constexpr std::size_t kMaxWorkers = 4;
+// A segment without a safe cut is traced from this many segment sizes on, and from
+// kStreamSegments on the rest of the document is scanned in one piece on the main thread,
+// so that a very long cell is held once, as the scan in one piece holds it.
+constexpr std::size_t kTraceSegments = 2;
+constexpr std::size_t kStreamSegments = 16;
 // Segments queued or being scanned, per worker.
 constexpr std::size_t kSegmentsPerWorker = 2;
 // The pieces a worker scans a segment in (the scan copies each).
@@ -157,6 +162,18 @@ bool ClosesMarker(std::string_view bytes, std::size_t endByte) {
          bytes.substr(endByte - lead, CELL_START_MARKER.size()) == CELL_START_MARKER;
 }
 
+// The first start marker that begins at or after `from`; npos when none.  Searched for
+// from its last byte, which is rare in most documents.
+std::size_t FindMarker(std::string_view bytes, std::size_t from) {
+  for (std::size_t at = from + CELL_START_MARKER.size() - 1; at < bytes.size(); ++at) {
+    const void* hit = std::memchr(bytes.data() + at, CELL_END_BYTE, bytes.size() - at);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (ClosesMarker(bytes, at)) return at - (CELL_START_MARKER.size() - 1);
+  }
+  return std::string_view::npos;
+}
+
 // The segments in document order, recycled so that their buffers keep their room.
 class SegmentQueue {
  public:
@@ -238,6 +255,23 @@ ExtractionCounts ScanOnThisThread(const ExtractorSettings& settings, std::uint64
   return ScanDocument(settings, length, append, out, console);
 }
 
+// The scan in one piece of the rest of the document: the bytes in `segment` (freed once
+// read), then those that `read` gives, up to `left` of them.
+ExtractionCounts ScanRestOnThisThread(const ExtractorSettings& settings, Segment& segment,
+                                      std::uint64_t left, const BlockReader& read,
+                                      common::ByteSink& out) {
+  std::size_t served = 0;
+  const BlockReader rest = [&](char* to, std::size_t count) {
+    if (served == segment.size) return read(to, count);
+    const std::size_t n = std::min(count, segment.size - served);
+    std::memcpy(to, segment.buffer.data() + served, n);
+    served += n;
+    if (served == segment.size) std::string().swap(segment.buffer);
+    return n;
+  };
+  return ScanOnThisThread(settings, segment.size + left, rest, out);
+}
+
 }  // namespace
 
 std::size_t SegmentWorkerCount() {
@@ -260,7 +294,7 @@ std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from) {
 std::size_t TraceSafeCut(std::string_view bytes) {
   const std::size_t lead = CELL_START_MARKER.size() - 1;
   for (std::size_t pos = 0;;) {
-    const std::size_t marker = bytes.find(CELL_START_MARKER, pos);
+    const std::size_t marker = FindMarker(bytes, pos);
     if (marker == std::string_view::npos) {
       // No marker begins in [pos, size - lead): those bytes hold no cell.
       const std::size_t cut = std::max(pos, bytes.size() - std::min(bytes.size(), lead));
@@ -307,7 +341,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
     const std::string_view bytes = Bytes(segment);
     std::size_t cut = FindLastSafeCut(bytes, searched);
     bool tracedCut = false;
-    if (cut == std::string_view::npos && bytes.size() >= 4 * segmentBytes &&
+    if (cut == std::string_view::npos && bytes.size() >= kTraceSegments * segmentBytes &&
         bytes.size() >= 2 * traced) {
       traced = bytes.size();
       cut = TraceSafeCut(bytes);
@@ -315,7 +349,10 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
     }
     if (cut == std::string_view::npos) {
       searched = bytes.size();
-      continue;
+      if (bytes.size() < kStreamSegments * segmentBytes) continue;
+      queue.Drain();
+      queue.Add(ScanRestOnThisThread(settings, segment, left, read, out));
+      return queue.Counts();
     }
     std::unique_ptr<Segment> next = queue.Fresh();
     const std::size_t rest = bytes.size() - cut;

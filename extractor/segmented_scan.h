@@ -44,9 +44,10 @@ std::size_t TraceSafeCut(std::string_view bytes);
 /// their order): the document read through `read` in pieces of about plan.segmentBytes,
 /// cut into segments that plan.workers threads scan while this thread reads and writes.
 /// When no thread can be started (or plan.workers is 0), the scan runs in one piece on this
-/// thread.  An early end writes the lines of the segments before it; a read failure first
-/// those of every cell read.  Memory: about 2 x workers segments and their lines, or a few times
-/// the longest cell.
+/// thread, and so does the rest of the document from a segment that grows to 16 segment
+/// sizes without a cut (a very long cell, held once).  An early end writes the lines of the
+/// segments before it; a read failure first those of every cell read.  Memory: about
+/// 2 x workers segments and their lines, or what the scan in one piece needs.
 ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::uint64_t length,
                                         const BlockReader& read, common::ByteSink& out,
                                         const SegmentPlan& plan);

@@ -148,6 +148,22 @@ TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
   }
 }
 
+// A cell of many segment sizes: the rest of the document goes through the scan in one piece.
+TEST(ScanDocumentInSegmentsTest, ALongCellEndsTheSegments) {
+  std::string document = Cell("first") + Cell(std::string(5000, 'L'));
+  for (int i = 0; i < 100; ++i) document += Cell("after" + std::to_string(i));
+  for (std::size_t workers : {1, 3}) {
+    std::size_t pos = 0;
+    common::StringSink out;
+    const ExtractionCounts counts = ScanDocumentInSegments(
+        {}, document.size(), ReaderOf(document, pos, 64), out, {100, workers});
+    const Result whole = WholeScan(document, {});
+    EXPECT_EQ(counts.cellCount, 102);
+    EXPECT_EQ(counts.maxWidth, 5000u);
+    EXPECT_EQ(out.text, whole.lines);
+  }
+}
+
 TEST(ScanDocumentInSegmentsTest, ReadsNoMoreThanTheLength) {
   const std::string document = Cell("one") + Cell("two") + Cell("three");
   std::size_t pos = 0;
