@@ -326,6 +326,10 @@ def extract_cells():
     seed("nested-pairs", cell(b"\xc1a\xc1b\xc1a\xc1\xc2\xc2\xc2"), weak=True, code=0xC1)
     seed("weak-hash-collisions", cell(b"\xc5ab\xc5ba\xc5ab\xc5ba\xc5"), weak=True, code=0xC5)
     seed("break-then-blanks", cell(b"abc\n   def ghi jkl"), width=6)
+    # The first read size also sets the segment size of the segmented scan (1 + size % 300).
+    seed("marker-chain-segments", CELL_START * 40 + cell(b"after"), reads=[5])
+    seed("long-cell-segments", cell(b"first") + cell(b"L" * 700) +
+         b"".join(cell(b"c%d" % i) for i in range(30)), reads=[20])
 
 
 if __name__ == "__main__":
