@@ -323,7 +323,8 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
     Segment& segment = *current;
     const std::size_t room =
         segment.size < segmentBytes ? segmentBytes - segment.size : segmentBytes;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, room));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, std::min(room, READ_CHUNK_BYTES)));
     std::size_t got;
     try {
       got = read(Room(segment, want), want);

@@ -41,7 +41,7 @@ std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from);
 std::size_t TraceSafeCut(std::string_view bytes);
 
 /// What ScanDocument gives, for settings without the debug echo (whose echoes would lose
-/// their order): the document read through `read` in pieces of about plan.segmentBytes,
+/// their order): the document read through `read` in pieces of at most READ_CHUNK_BYTES,
 /// cut into segments that plan.workers threads scan while this thread reads and writes.
 /// When no thread can be started (or plan.workers is 0), the scan runs in one piece on this
 /// thread, and so does the rest of the document from a segment that grows to 16 segment

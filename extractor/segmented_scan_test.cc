@@ -48,6 +48,7 @@ Result WholeScan(const std::string& document, const ExtractorSettings& settings)
 // A reader of `document` that gives at most `most` bytes at a time (all asked when 0).
 BlockReader ReaderOf(const std::string& document, std::size_t& pos, std::size_t most = 0) {
   return [&document, &pos, most](char* to, std::size_t count) {
+    EXPECT_LE(count, READ_CHUNK_BYTES);
     std::size_t n = std::min(count, document.size() - pos);
     if (most > 0) n = std::min(n, most);
     std::copy_n(document.data() + pos, n, to);
