@@ -49,6 +49,8 @@ import gen_inputs  # noqa: E402  (lives beside this file)
 TOOL_TIME_LIMIT = 60.0  # seconds a competitor may take on one size
 SLOW_RUN = 8.0  # a warm-up slower than this gets at most SLOW_RUNS timed runs
 SLOW_RUNS = 3
+QUICK_RUN = 1.0        # s: a warm-up quicker than this earns more runs,
+QUICK_RUNS_TIME = 3.0  # as many as fit in this many seconds (at most 2 x runs + 1)
 START_UP_RUNS = 40  # runs of the 10-cell table and of /bin/true
 RSS_LIMIT_MB = 16.0
 
@@ -262,6 +264,9 @@ def measure_case(runner, case, runs, timeout, log):
         log(f"  {case.label} {case.size}: {case.note}")
         return False
     count = runs if warm["wall"] <= SLOW_RUN else min(runs, SLOW_RUNS)
+    if warm["wall"] < QUICK_RUN:
+        # More runs where they are cheap: the scaling targets divide by these medians.
+        count = max(count, min(2 * runs + 1, int(QUICK_RUNS_TIME / max(warm["wall"], 1e-3))))
     if case.group == "tool":
         count = max(1, min(count, int(TOOL_TIME_LIMIT / max(warm["wall"], 1e-3))))
     for _ in range(count):
