@@ -48,11 +48,12 @@ std::string_view Bytes(const Segment& segment) {
   return std::string_view(segment.buffer.data(), segment.size);
 }
 
-// Makes room for `count` more bytes after the segment's (doubling, so that a segment
-// that grows around a long cell costs linear time).
-char* Room(Segment& segment, std::size_t count) {
+// Makes room for `count` more bytes after the segment's, and for `least` bytes in all (so
+// that a segment's reads fill one buffer), doubling beyond that, so that a segment that
+// grows around a long cell costs linear time.
+char* Room(Segment& segment, std::size_t count, std::size_t least) {
   if (segment.buffer.size() - segment.size < count) {
-    segment.buffer.resize(std::max(segment.buffer.size() * 2, segment.size + count));
+    segment.buffer.resize(std::max({segment.buffer.size() * 2, segment.size + count, least}));
   }
   return segment.buffer.data() + segment.size;
 }
@@ -327,7 +328,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
         static_cast<std::size_t>(std::min<std::uint64_t>(left, std::min(room, READ_CHUNK_BYTES)));
     std::size_t got;
     try {
-      got = read(Room(segment, want), want);
+      got = read(Room(segment, want, segmentBytes + READ_CHUNK_BYTES), want);
     } catch (...) {
       // The cells read so far are written, as the scan in one piece writes them.
       queue.Drain();
@@ -357,7 +358,8 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
     }
     std::unique_ptr<Segment> next = queue.Fresh();
     const std::size_t rest = bytes.size() - cut;
-    if (rest > 0) std::memcpy(Room(*next, rest), bytes.data() + cut, rest);
+    if (rest > 0)
+      std::memcpy(Room(*next, rest, segmentBytes + READ_CHUNK_BYTES), bytes.data() + cut, rest);
     next->size = rest;
     segment.size = cut;
     // No safe cut follows the last one, nor the traced one (found when there was none).
