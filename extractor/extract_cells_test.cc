@@ -14,6 +14,7 @@
 #include "common/test_dir.h"
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
+#include "extractor/segmented_scan.h"
 
 namespace extractor {
 namespace {
@@ -310,6 +311,20 @@ TEST(ExtractCellsTest, WritesTheFileAndReports) {
             "   Columns  1  Rows    2\n"
             "   Columns  2  Rows    1\n");
   EXPECT_EQ(common::ReadWholeFile(dir.Join("out.TST")), "left\r\nright\r\n");
+}
+
+// A document of several segments goes through the threads; the same lines and report.
+TEST(ExtractCellsTest, ALargeDocumentGivesWhatTheScanInOnePieceGives) {
+  std::string document;
+  std::mt19937 random(5);
+  while (document.size() < 3 * SEGMENT_BYTES) {
+    document += kDocumentPieces[random() % kDocumentPieces.size()];
+  }
+  common::TestDir dir;
+  const std::string report = ExtractFile(dir, document, "out.TST");
+  const Scan whole = RunScan(document);
+  EXPECT_EQ(common::ReadWholeFile(dir.Join("out.TST")), whole.lines);
+  EXPECT_EQ(report.find("Cells written:  " + std::to_string(whole.counts.cellCount) + " "), 0u);
 }
 
 TEST(ExtractCellsTest, NoCellLeavesNoOutput) {

@@ -9,7 +9,6 @@
 
 #include "common/console.h"
 #include "common/early_end.h"
-#include "common/test_dir.h"
 
 namespace extractor {
 namespace {
@@ -220,28 +219,6 @@ TEST(ScanDocumentInSegmentsTest, AWriteFailureEndsTheScan) {
   const std::string whole = WholeScan(document, {}).lines;
   EXPECT_EQ(whole.compare(0, out.text.size(), out.text), 0);
   EXPECT_LT(pos, document.size());  // the reading stopped too
-}
-
-// The whole extraction takes the segmented scan for a document of several segments.
-TEST(ScanDocumentInSegmentsTest, ExtractCellsWritesWhatTheWholeScanWrites) {
-  std::string document;
-  std::mt19937 random(5);
-  while (document.size() < 3 * SEGMENT_BYTES) document += kPieces[random() % kPieces.size()];
-  common::TestDir dir;
-  ExtractorSettings settings;
-  settings.inputFile = dir.WriteFile("doc.wp", document);
-  settings.outputFile = dir.Join("out.TST");
-  common::InputFile input;
-  input.Open(settings.inputFile, settings.inputFile);
-  common::OutputFile output;
-  output.Create(settings.outputFile, settings.outputFile);
-  common::StringSink screen;
-  common::Console console(screen, {});
-  ExtractCells(settings, input, output, console);
-  const Result whole = WholeScan(document, settings);
-  EXPECT_EQ(common::ReadWholeFile(settings.outputFile), whole.lines);
-  EXPECT_NE(screen.text.find("Cells written:  " + std::to_string(whole.counts.cellCount) + " "),
-            std::string::npos);
 }
 
 }  // namespace
