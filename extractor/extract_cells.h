@@ -44,8 +44,7 @@ using ByteReader = std::function<std::size_t(std::string& out, std::size_t count
 /// one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
-                              common::Console& console,
-                              std::size_t chunkBytes = READ_CHUNK_BYTES);
+                              common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
 
 /// Shows a cleaned cell in colour 12 on 0: "*" and its first 79 bytes.
 void EchoCell(std::string_view cell, common::Console& console);
