@@ -408,12 +408,7 @@ class Bench:
             count_in = os.path.join(data, f"table-{size}-count.txt")
             markup_in = os.path.join(data, f"table-{size}-markup.txt")
             tsv_in = os.path.join(data, f"table-{size}.tsv")
-            count = Case(f"boxgrid-count:{size}", "boxgrid /5 count", size,
-                         self.program_argv(self.boxgrid, ["/5", "/-I", count_in,
-                                                          os.path.join(out, "count.tab")]),
-                         count_in, os.path.join(out, "count.tab"),
-                         os.path.join(out, "messages.txt"),
-                         None if args.stub else check_boxgrid, group="boxgrid-count")
+            count = self.count_case(size, count_in, out)
             self.measure_with_floor(count)
             markup = Case(f"boxgrid-markup:{size}", "boxgrid markup", size,
                           self.program_argv(self.boxgrid, ["/-I", markup_in,
@@ -462,15 +457,21 @@ class Bench:
             size = sizes[-1]
             self.log(f"boxgrid on a terminal, {size} rows")
             count_in = os.path.join(data, f"table-{size}-count.txt")
-            tty = Case(f"boxgrid-count-tty:{size}", "boxgrid /5 count, terminal", size,
-                       self.program_argv(self.boxgrid, ["/5", "/-I", count_in,
-                                                        os.path.join(out, "count.tab")]),
-                       count_in, os.path.join(out, "count.tab"),
-                       os.path.join(out, "screen.txt"),
-                       None if args.stub else check_boxgrid, terminal=True,
-                       group="boxgrid-terminal")
+            tty = self.count_case(size, count_in, out, terminal=True)
             self.measure_with_floor(tty)
             tty.cat_in = self.cases.get(f"cat:count-in:{size}")
+
+    def count_case(self, size, count_in, out, terminal=False):
+        """boxgrid /5 on the column-count table, redirected or on a pseudo-terminal."""
+        key, label, group, messages = (
+            ("boxgrid-count-tty", "boxgrid /5 count, terminal", "boxgrid-terminal", "screen.txt")
+            if terminal else ("boxgrid-count", "boxgrid /5 count", "boxgrid-count",
+                              "messages.txt"))
+        output = os.path.join(out, "count.tab")
+        return Case(f"{key}:{size}", label, size,
+                    self.program_argv(self.boxgrid, ["/5", "/-I", count_in, output]),
+                    count_in, output, os.path.join(out, messages),
+                    None if self.args.stub else check_boxgrid, terminal=terminal, group=group)
 
     def tool_case(self, tool, name, size, slow_tools, make):
         """Runs a competitor unless it is missing or a smaller size showed it too slow."""
