@@ -58,20 +58,39 @@ char* Room(Segment& segment, std::size_t count, std::size_t least) {
   return segment.buffer.data() + segment.size;
 }
 
+// The scan in one piece on this thread, reading through `read` in chunks of `chunkBytes`.
+ExtractionCounts ScanOnThisThread(const ExtractorSettings& settings, std::uint64_t length,
+                                  const BlockReader& read, common::ByteSink& out,
+                                  std::size_t chunkBytes = READ_CHUNK_BYTES) {
+  const ByteReader append = [&read](std::string& buffer, std::size_t count) {
+    const std::size_t old = buffer.size();
+    buffer.resize(old + count);
+    std::size_t got = 0;
+    try {
+      got = std::min(read(buffer.data() + old, count), count);
+    } catch (...) {
+      buffer.resize(old);
+      throw;
+    }
+    buffer.resize(old + got);
+    return got;
+  };
+  common::StringSink screen;  // never written: the echo is not used here
+  common::Console console(screen, {});
+  return ScanDocument(settings, length, append, out, console, chunkBytes);
+}
+
 // Scans `segment` by itself, as a whole document.
 void ScanSegment(const ExtractorSettings& settings, Segment& segment) {
   const std::string_view bytes = Bytes(segment);
   std::size_t pos = 0;
-  const ByteReader read = [&](std::string& out, std::size_t count) {
+  const BlockReader read = [&](char* to, std::size_t count) {
     const std::size_t n = std::min(count, bytes.size() - pos);
-    out.append(bytes.substr(pos, n));
+    std::memcpy(to, bytes.data() + pos, n);
     pos += n;
     return n;
   };
-  common::StringSink screen;  // never written: the echo is not used here
-  common::Console console(screen, {});
-  segment.counts =
-      ScanDocument(settings, bytes.size(), read, segment.lines, console, kScanChunkBytes);
+  segment.counts = ScanOnThisThread(settings, bytes.size(), read, segment.lines, kScanChunkBytes);
 }
 
 // Threads that scan the segments handed to them, in any order.  The destructor lets the
@@ -234,27 +253,6 @@ class SegmentQueue {
   SegmentWorkers workers_;  // after the segments: stopped before the segments it holds go
   std::size_t limit_;
 };
-
-// The scan in one piece on this thread, reading through `read`.
-ExtractionCounts ScanOnThisThread(const ExtractorSettings& settings, std::uint64_t length,
-                                  const BlockReader& read, common::ByteSink& out) {
-  const ByteReader append = [&read](std::string& buffer, std::size_t count) {
-    const std::size_t old = buffer.size();
-    buffer.resize(old + count);
-    std::size_t got = 0;
-    try {
-      got = std::min(read(buffer.data() + old, count), count);
-    } catch (...) {
-      buffer.resize(old);
-      throw;
-    }
-    buffer.resize(old + got);
-    return got;
-  };
-  common::StringSink screen;  // never written: the echo is not used here
-  common::Console console(screen, {});
-  return ScanDocument(settings, length, append, out, console);
-}
 
 // The scan in one piece of the rest of the document: the bytes in `segment` (freed once
 // read), then those that `read` gives, up to `left` of them.
