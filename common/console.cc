@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include "common/cp437.h"
+#include "common/text_width.h"
 
 namespace common {
 namespace {
@@ -31,6 +32,7 @@ std::string AnsiColors(int foreground, int background) {
 }
 
 std::string Console::DisplayName(std::string_view name) const {
+  if (utf8Text_) return Utf8Output(name, false);
   std::string out(name);
   if (!mode_.terminal) return out;
   for (char& c : out)
@@ -39,6 +41,7 @@ std::string Console::DisplayName(std::string_view name) const {
 }
 
 std::string Console::DisplayData(std::string_view data) const {
+  if (utf8Text_) return Utf8Output(data, false);
   if (!mode_.terminal) return std::string(data);
   if (mode_.utf8) return Cp437ToUtf8(data);
   return DisplayName(data);
@@ -49,12 +52,12 @@ void Console::Print(std::string_view text) {
 }
 
 void Console::PrintName(std::string_view name) {
-  if (!mode_.terminal) return out_.Write(name);
+  if (!mode_.terminal && !utf8Text_) return out_.Write(name);
   out_.Write(DisplayName(name));
 }
 
 void Console::PrintData(std::string_view data) {
-  if (!mode_.terminal) return out_.Write(data);
+  if (!mode_.terminal && !utf8Text_) return out_.Write(data);
   out_.Write(DisplayData(data));
 }
 

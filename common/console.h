@@ -25,6 +25,9 @@ class Console {
   bool IsTerminal() const { return mode_.terminal; }
   /// The display mode.
   ConsoleMode Mode() const { return mode_; }
+  /// Under /UTF8: names and data texts are UTF-8, shown (on a terminal or not) with
+  /// ill-formed bytes as their CP437 characters and controls as their CP437 glyphs.
+  void SetUtf8Text(bool on) { utf8Text_ = on; }
 
   /// The program's own text, written as it stands.
   void Print(std::string_view text);
@@ -62,6 +65,7 @@ class Console {
  private:
   ByteSink& out_;
   ConsoleMode mode_;
+  bool utf8Text_ = false;
 };
 
 /// The ANSI SGR sequence for PC colours (foreground 0-31 with 16-31 blinking, background 0-7).

@@ -1,10 +1,12 @@
 // Text utilities shared by both programs: replacement, reverse search, the programs'
-// upper-casing, blank trimming, the number rule and the one width function.
+// upper-casing, blank trimming, the number rule; the width function comes from text_width.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "common/text_width.h"
 
 namespace common {
 
@@ -47,10 +49,5 @@ double RoundHalfEven(double value);
 /// ReadNumber rounded half to even (the value of a numeric option), saturated to the range
 /// of long long.
 long long NumberValue(std::string_view text);
-
-/// The display width of a text: today its byte count.  Every layout measure goes here.
-inline std::size_t TextWidth(std::string_view text) {
-  return text.size();
-}
 
 }  // namespace common

@@ -9,26 +9,64 @@
 namespace formatter {
 namespace {
 
-// A fixed area being filled from its start; what does not fit is dropped.
+using common::TextMode;
+
+// A fixed area being filled from its start, what does not fit dropped; or in UTF-8 mode a
+// string appended to, texts converted as the output writes them.
 struct Area {
   std::span<char> bytes;
   std::size_t used = 0;
+  std::string* utf8 = nullptr;
+  TextMode Mode() const { return utf8 != nullptr ? TextMode::UTF8 : TextMode::BYTES; }
 };
 
 void Put(Area& area, std::string_view text) {
+  if (area.utf8 != nullptr) {
+    common::AppendUtf8Output(*area.utf8, text, false);
+    return;
+  }
   const std::size_t count = std::min(text.size(), area.bytes.size() - area.used);
   std::copy_n(text.begin(), count, area.bytes.begin() + static_cast<std::ptrdiff_t>(area.used));
   area.used += count;
 }
 
 void PutBlanks(Area& area, std::size_t blanks) {
+  if (area.utf8 != nullptr) {
+    area.utf8->append(blanks, ' ');
+    return;
+  }
   const std::size_t count = std::min(blanks, area.bytes.size() - area.used);
   std::fill_n(area.bytes.begin() + static_cast<std::ptrdiff_t>(area.used), count, ' ');
   area.used += count;
 }
 
+// CutLine in UTF-8 mode: whole clusters, at least one.
+std::string_view CutLineUtf8(std::string_view& text, std::size_t w) {
+  const common::TextFit fit = common::FitWidth(text, w, TextMode::UTF8, LINE_BREAK_MARK);
+  if (fit.stop != std::string_view::npos) {
+    std::string_view line = text.substr(0, fit.stop);
+    text = common::TrimLeading(text.substr(fit.stop + 1));
+    return line;
+  }
+  if (!fit.whole) {
+    if (fit.lastBlank != std::string_view::npos) {
+      std::string_view line = common::TrimTrailing(text.substr(0, fit.lastBlank + 1));
+      text = common::TrimLeading(text.substr(fit.lastBlank + 1));
+      return line;
+    }
+    const std::size_t size = fit.size > 0 ? fit.size : common::ClusterEnd(text, 0, TextMode::UTF8);
+    std::string_view line = text.substr(0, size);
+    text = text.substr(size);
+    return line;
+  }
+  std::string_view line = text;
+  text = text.substr(text.size());
+  return line;
+}
+
 // Cuts the next raw line off `text` (already trimmed) for width `w` >= 1.
-std::string_view CutLine(std::string_view& text, std::size_t w) {
+std::string_view CutLine(std::string_view& text, std::size_t w, TextMode mode) {
+  if (mode == TextMode::UTF8) return CutLineUtf8(text, w);
   // A forced break counts only when the part before it fits: look at w + 1 bytes at most.
   std::size_t mark = text.substr(0, w + 1).find(LINE_BREAK_MARK);
   if (mark != std::string_view::npos) {
@@ -55,17 +93,19 @@ std::string_view CutLine(std::string_view& text, std::size_t w) {
 
 // Puts `line` widened to `w` by doubling its blanks from the right, pass after pass.
 // Works on the gap sizes, so each pass costs the number of gaps, not a rebuild of the line.
-void PutJustified(Area& area, std::string_view line, std::size_t w) {
-  std::size_t length = common::TextWidth(line);
-  if (length >= w || line.find(' ') == std::string_view::npos) {
+// Returns the width put.
+std::size_t PutJustified(Area& area, std::string_view line, std::size_t w) {
+  const TextMode mode = area.Mode();
+  std::size_t length = common::TextWidth(line, mode);
+  if (length >= w || common::FindBlank(line, 0, mode) == std::string_view::npos) {
     Put(area, line);
-    return;
+    return length;
   }
   std::vector<std::string_view> words;
   std::vector<std::size_t> gaps;  // gaps[i] blanks follow words[i]
   std::size_t start = 0;
   while (start < line.size()) {
-    std::size_t blank = line.find(' ', start);
+    std::size_t blank = common::FindBlank(line, start, mode);
     if (blank == std::string_view::npos) {
       words.push_back(line.substr(start));
       break;
@@ -88,6 +128,7 @@ void PutJustified(Area& area, std::string_view line, std::size_t w) {
     Put(area, words[i]);
     if (i < gaps.size()) PutBlanks(area, gaps[i]);
   }
+  return w;
 }
 
 bool IsDigit(char c) {
@@ -113,29 +154,39 @@ bool IsNumberText(std::string_view line) {
   return dots <= 1;
 }
 
-std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
-                          std::string_view rule, std::span<char> bytes) {
-  const std::size_t w = width < 1 ? 1 : static_cast<std::size_t>(width);
-  Area area{bytes};
+namespace {
+
+// The cell line into `area`; its width in columns (bytes mode: its bytes).
+std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int numericAlignment,
+                      std::string_view rule, Area& area) {
+  const TextMode mode = area.Mode();
   text = common::TrimBlanks(text);
-  const std::string_view cut = common::TrimBlanks(CutLine(text, w));
+  const std::string_view cut = common::TrimBlanks(CutLine(text, w, mode));
 
   if (cut.size() == 1 && cut.front() == RULE_MARK) {
     // Exactly w characters, or none: no alignment can move it.
     if (rule.empty()) return 0;
-    for (std::size_t done = 0; done < w;) {
-      const std::string_view piece = rule.substr(0, w - done);
-      Put(area, piece);
-      done += piece.size();
+    std::size_t done = 0;
+    while (done < w) {
+      // The rule repeated, its last copy cut after the most whole clusters that fit.
+      const common::TextFit piece = common::FitWidth(rule, w - done, mode);
+      if (piece.size == 0 || piece.width == 0) break;
+      Put(area, rule.substr(0, piece.size));
+      done += piece.width;
     }
-    return area.used;
+    return done;
   }
 
   if (text.empty() && alignment == ALIGN_JUSTIFY) alignment = ALIGN_LEFT;
   if (IsNumberText(cut)) alignment = numericAlignment;
 
-  // The cut is never wider than w, so the margins below are never negative.
-  const std::size_t length = common::TextWidth(cut);
+  // The cut is never wider than w (but for a cluster wider than w, which the layout's room
+  // prevents), so the margins below are never negative.
+  const std::size_t length = common::TextWidth(cut, mode);
+  if (length > w) {
+    Put(area, cut);
+    return length;
+  }
   switch (alignment) {
     case ALIGN_CENTER:
       PutBlanks(area, (w - length) / 2);
@@ -146,18 +197,51 @@ std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int 
       Put(area, cut);
       break;
     case ALIGN_JUSTIFY:
-      PutJustified(area, cut, w);
-      break;
+      return PutJustified(area, cut, w);
     default:
       Put(area, cut);
       break;
   }
+  switch (alignment) {
+    case ALIGN_CENTER:
+      return (w - length) / 2 + length;
+    case ALIGN_RIGHT:
+      return w;
+    default:
+      return length;
+  }
+}
+
+std::size_t RoomOf(int width) {
+  return width < 1 ? 1 : static_cast<std::size_t>(width);
+}
+
+}  // namespace
+
+std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
+                          std::string_view rule, std::span<char> bytes) {
+  Area area{bytes};
+  PlaceLine(text, RoomOf(width), alignment, numericAlignment, rule, area);
   return area.used;
 }
 
+void AppendCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
+                    std::string_view rule, std::string& out) {
+  Area area{{}, 0, &out};
+  const std::size_t w = RoomOf(width);
+  const std::size_t placed = PlaceLine(text, w, alignment, numericAlignment, rule, area);
+  if (placed < w) out.append(w - placed, ' ');
+}
+
 std::string NextCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
-                         std::string_view rule) {
-  std::string line(width < 1 ? 1 : static_cast<std::size_t>(width), ' ');
+                         std::string_view rule, common::TextMode mode) {
+  if (mode == common::TextMode::UTF8) {
+    std::string line;
+    Area area{{}, 0, &line};
+    PlaceLine(text, RoomOf(width), alignment, numericAlignment, rule, area);
+    return line;
+  }
+  std::string line(RoomOf(width), ' ');
   line.resize(PlaceCellLine(text, width, alignment, numericAlignment, rule, line));
   return line;
 }

@@ -34,10 +34,14 @@ constexpr size_t kKeptTextRoom = 1 << 20;
 
 // The scanner's state for one input.
 struct Scan {
-  Scan(RunContext& ctx, common::CellStore& store) : ctx(ctx), store(store) {}
+  Scan(RunContext& ctx, common::CellStore& store)
+      : ctx(ctx),
+        store(store),
+        mode(ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES) {}
 
   RunContext& ctx;
   common::CellStore& store;
+  common::TextMode mode;   // how texts are decoded and tags upper-cased
   bool markup = false;     // once markup, the rest of the input is markup
   std::string pending;     // text of the cell being collected
   std::string decoded;     // the cell text decoded (reused from cell to cell)
@@ -60,10 +64,10 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 
 // True when `text` begins with `upper` once upper-cased; `upper` is in capitals already.
-bool StartsWithUpper(std::string_view text, std::string_view upper) {
+bool StartsWithUpper(std::string_view text, std::string_view upper, common::TextMode mode) {
   if (text.size() < upper.size()) return false;
   for (size_t i = 0; i < upper.size(); ++i) {
-    if (common::UpperChar(text[i]) != upper[i]) return false;
+    if (common::UpperChar(text[i], mode) != upper[i]) return false;
   }
   return true;
 }
@@ -75,12 +79,12 @@ bool IsCommentLine(std::string_view line) {
   return line[0] == '/' && line.size() >= 2 && (line[1] == '*' || line[1] == '=');
 }
 
-bool SwitchesToMarkup(std::string_view line) {
-  return StartsWithUpper(line, "<TABLE>") || StartsWithUpper(line, "<TITLE>");
+bool SwitchesToMarkup(std::string_view line, common::TextMode mode) {
+  return StartsWithUpper(line, "<TABLE>", mode) || StartsWithUpper(line, "<TITLE>", mode);
 }
 
-bool EndsVerbatim(std::string_view line) {
-  return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>");
+bool EndsVerbatim(std::string_view line, common::TextMode mode) {
+  return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>", mode);
 }
 
 // Empties a text buffer; the room of a very long cell is given back.
@@ -120,7 +124,7 @@ void FlushCell(Scan& s) {
     ClearPending(s);
     return;
   }
-  DecodeText(s.pending, s.decoded);
+  DecodeText(s.pending, s.decoded, s.mode);
   ClearPending(s);
   WriteCellRecord(s, s.decoded);
   ClearText(s.decoded);
@@ -133,7 +137,7 @@ bool HoldsCode(std::string_view text) {
 // Completes a column-count cell: the pending text (which already holds the line) is
 // decoded, its CR LF pairs become forced breaks, and it is decoded once more.
 void WriteColumnCountCell(Scan& s) {
-  DecodeText(s.pending, s.decoded);
+  DecodeText(s.pending, s.decoded, s.mode);
   common::REPLACST(s.decoded, "\r\n", std::string_view(&LINE_BREAK_MARK, 1));
   ++s.column;
   if (s.column > s.ctx.settings.columnCount) s.column = 1;
@@ -144,7 +148,7 @@ void WriteColumnCountCell(Scan& s) {
   // break mark is no null word.
   std::string_view text = s.decoded;
   if (HoldsCode(s.decoded)) {
-    DecodeText(s.decoded, s.redecoded);
+    DecodeText(s.decoded, s.redecoded, s.mode);
     text = s.redecoded;
   }
   WriteCellRecord(s, text);
@@ -199,7 +203,7 @@ void LayOut(Scan& s) {
 AlignCode CellAlignment(Scan& s, std::string_view tag, bool attributes) {
   if (!attributes) return ALIGN_DEFAULT;
   s.tag.assign(tag);
-  for (char& c : s.tag) c = common::UpperChar(c);
+  for (char& c : s.tag) c = common::UpperChar(c, s.mode);
   return AlignmentOf(s.tag);
 }
 
@@ -213,7 +217,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
   const std::string_view head = attributes ? tag.substr(0, blank) : tag;
   if (head.size() > kLongestTagName) return;
   char nameBytes[kLongestTagName + 1];
-  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = common::UpperChar(head[i]);
+  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = common::UpperChar(head[i], s.mode);
   size_t nameSize = head.size();
   if (attributes) nameBytes[nameSize++] = '>';
   const std::string_view name(nameBytes, nameSize);
@@ -227,7 +231,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
   } else if (name == "<CAPTION>" || name == "<TITLE>") {
     s.ctx.settings.caption.clear();
   } else if (name == "</CAPTION>" || name == "</TITLE>") {
-    s.ctx.settings.caption = DecodeText(s.pending);
+    s.ctx.settings.caption = DecodeText(s.pending, s.mode);
     ClearPending(s);
   } else if (name == "<TABLE>") {
     if (s.storeOpen) LayOut(s);
@@ -297,11 +301,16 @@ struct OutputBinding {
 void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store) {
   Scan s(ctx, store);
   std::string line;
+  bool first = true;
   while (input.ReadLine(line)) {
     CheckEscape(ctx);
+    if (first && ctx.settings.skipByteOrderMark) {
+      line.erase(0, line.size() - common::WithoutByteOrderMark(line).size());
+    }
+    first = false;
     if (IsCommentLine(line)) continue;
-    if (!s.markup && SwitchesToMarkup(line)) s.markup = true;
-    if (s.verbatim && !EndsVerbatim(line)) {
+    if (!s.markup && SwitchesToMarkup(line, s.mode)) s.markup = true;
+    if (s.verbatim && !EndsVerbatim(line, s.mode)) {
       WritePassThroughLine(ctx, line);
       continue;
     }

@@ -31,14 +31,14 @@ std::size_t NextOf(std::string_view text, char c, std::size_t from) {
 }
 
 // Upper-cased on a small stack buffer: only short texts can be null words.
-bool IsNullWord(std::string_view text) {
+bool IsNullWord(std::string_view text, common::TextMode mode) {
   if (text.empty() || text.size() > kLongestNullText) return false;
   // Every word of the list begins with "N" or "(".
-  const char first = common::UpperChar(text[0]);
+  const char first = common::UpperChar(text[0], mode);
   if (first != 'N' && first != '(') return false;
   char marked[kLongestNullText + 2];
   marked[0] = '^';
-  for (std::size_t i = 0; i < text.size(); ++i) marked[i + 1] = common::UpperChar(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i) marked[i + 1] = common::UpperChar(text[i], mode);
   marked[text.size() + 1] = '^';
   return kNullWords.find(std::string_view(marked, text.size() + 2)) != std::string_view::npos;
 }
@@ -48,22 +48,22 @@ void MoveDown(std::string& text, std::size_t to, std::size_t from, std::size_t c
   if (to != from && count > 0) std::char_traits<char>::move(&text[to], &text[from], count);
 }
 
-bool IsBreakAt(std::string_view text, std::size_t p) {
-  return p + 4 <= text.size() && text[p] == '<' && common::UpperChar(text[p + 1]) == 'B' &&
-         common::UpperChar(text[p + 2]) == 'R' && text[p + 3] == '>';
+bool IsBreakAt(std::string_view text, std::size_t p, common::TextMode mode) {
+  return p + 4 <= text.size() && text[p] == '<' && common::UpperChar(text[p + 1], mode) == 'B' &&
+         common::UpperChar(text[p + 2], mode) == 'R' && text[p + 3] == '>';
 }
 
 // Every "<BR>" in any letter case becomes CR LF, in one pass, in place (the text only
 // shrinks, so the bytes still to be read are never overwritten).  The occurrences cannot
 // overlap (only their first byte is "<"), and CR LF holds none of "<", "B", "R", ">", so
 // no replacement can complete a new one: the result equals replacing each spelling in turn.
-void BreaksToCrLf(std::string& text) {
+void BreaksToCrLf(std::string& text, common::TextMode mode) {
   std::size_t p = text.find('<');
   if (p == std::string::npos) return;
   std::size_t written = p;  // the text before `written` is final
   std::size_t from = p;     // the input from `from` on is not yet moved
   for (; p != std::string::npos; p = text.find('<', p + 1)) {
-    if (!IsBreakAt(text, p)) continue;
+    if (!IsBreakAt(text, p, mode)) continue;
     MoveDown(text, written, from, p - from);
     written += p - from;
     text[written++] = '\r';
@@ -76,9 +76,38 @@ void BreaksToCrLf(std::string& text) {
   text.resize(written + tail);
 }
 
+// The code point of "&U+" and 4 to 6 hexadecimal digits (the longest run) at `i`, with the
+// bytes it takes; 0 bytes when there is none or it names no character.
+std::size_t CodePointEscapeAt(std::string_view text, std::size_t i, char32_t& cp) {
+  if (text.substr(i, 3) != "&U+" && text.substr(i, 3) != "&u+") return 0;
+  std::size_t digits = 0;
+  char32_t value = 0;
+  while (digits < 6 && i + 3 + digits < text.size()) {
+    const int v = HexValue(text[i + 3 + digits]);
+    if (v < 0) break;
+    value = value * 16 + static_cast<char32_t>(v);
+    ++digits;
+  }
+  if (digits < 4 || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  cp = value;
+  return 3 + digits;
+}
+
+// A code of 0-255 as a character: the byte itself, or in UTF-8 mode its CP437 character.
+void AppendCode(std::string& out, int code, common::TextMode mode) {
+  if (mode == common::TextMode::UTF8) {
+    common::AppendCodeUtf8(out, static_cast<unsigned char>(code));
+  } else {
+    out += static_cast<char>(code);
+  }
+}
+
 }  // namespace
 
-void DecodeText(std::string_view text, std::string& out) {
+void DecodeText(std::string_view text, std::string& out, common::TextMode mode) {
+  const bool utf8 = mode == common::TextMode::UTF8;
   out.clear();
   out.reserve(text.size());
   const std::size_t n = text.size();
@@ -102,7 +131,17 @@ void DecodeText(std::string_view text, std::string& out) {
     }
     const char c = text[i];
     const char c1 = at(i + 1);
-    if (c == '&' && common::UpperChar(c1) == 'H') {
+    if (utf8 && c == '&') {
+      // Takes no blank after it and ends a running hex string.
+      char32_t cp = 0;
+      if (const std::size_t size = CodePointEscapeAt(text, i, cp); size > 0) {
+        common::AppendCodePoint(out, cp);
+        hexMode = false;
+        i += size;
+        continue;
+      }
+    }
+    if (c == '&' && common::UpperChar(c1, mode) == 'H') {
       hexMode = true;
       i += 2;
       continue;
@@ -111,7 +150,7 @@ void DecodeText(std::string_view text, std::string& out) {
       int code = (c1 - '0') * 100 + (at(i + 2) - '0') * 10 + (at(i + 3) - '0');
       // 256 to 999 name no character: the backslash is ordinary text.
       if (code <= 255) {
-        out += static_cast<char>(code);
+        AppendCode(out, code, mode);
         i += 4;
         continue;
       }
@@ -120,9 +159,9 @@ void DecodeText(std::string_view text, std::string& out) {
       int high = HexValue(c);
       // The partner digit is tested upper-cased, as the following characters are: the
       // code page's upper-casing turns byte A6h into 'A'.
-      int low = HexValue(common::UpperChar(c1));
+      int low = HexValue(common::UpperChar(c1, mode));
       if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
+        AppendCode(out, high * 16 + low, mode);
         i += 2;
         continue;
       }
@@ -135,16 +174,16 @@ void DecodeText(std::string_view text, std::string& out) {
     out += c;
     ++i;
   }
-  if (IsNullWord(out)) {
+  if (IsNullWord(out, mode)) {
     out.clear();
     return;
   }
-  BreaksToCrLf(out);
+  BreaksToCrLf(out, mode);
 }
 
-std::string DecodeText(std::string_view text) {
+std::string DecodeText(std::string_view text, common::TextMode mode) {
   std::string out;
-  DecodeText(text, out);
+  DecodeText(text, out, mode);
   return out;
 }
 

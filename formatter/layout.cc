@@ -35,11 +35,29 @@ int ClampToInt(long long value) {
 
 }  // namespace
 
-std::string ExpandTabs(std::string_view text) {
+std::string ExpandTabs(std::string_view text, common::TextMode mode) {
   if (text.find('\t') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t column = 0;  // characters of the current line written so far
+  if (mode == common::TextMode::UTF8) {
+    // A TAB and the mark are controls: clusters of their own.
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t end = common::ClusterEnd(text, i, mode);
+      const std::string_view cluster = text.substr(i, end - i);
+      i = end;
+      if (cluster == "\t") {
+        std::size_t blanks = 8 - column % 8;
+        out.append(blanks, ' ');
+        column += blanks;
+      } else {
+        out.append(cluster);
+        column =
+            cluster.front() == LINE_BREAK_MARK ? 0 : column + common::ClusterWidth(cluster, mode);
+      }
+    }
+    return out;
+  }
   for (char ch : text) {
     if (ch == '\t') {
       std::size_t blanks = 8 - column % 8;
@@ -53,7 +71,8 @@ std::string ExpandTabs(std::string_view text) {
   return out;
 }
 
-int WidestLine(std::string_view text) {
+int WidestLine(std::string_view text, common::TextMode mode) {
+  if (mode == common::TextMode::UTF8) return MeasureCell(text, mode).widestLine;
   text = common::TrimBlanks(text);
   std::size_t widest = 0;
   for (;;) {
@@ -64,6 +83,22 @@ int WidestLine(std::string_view text) {
   }
   widest = std::max(widest, common::TextWidth(text));
   return ClampToInt(static_cast<long long>(widest));
+}
+
+CellMeasure MeasureCell(std::string_view text, common::TextMode mode) {
+  text = common::TrimBlanks(text);
+  std::size_t widest = 0;
+  std::size_t widestCluster = 0;
+  for (;;) {
+    const std::size_t mark = text.find(LINE_BREAK_MARK);
+    const common::TextMeasure m = common::MeasureText(text.substr(0, mark), mode);
+    widest = std::max(widest, m.width);
+    widestCluster = std::max(widestCluster, m.widestCluster);
+    if (mark == std::string_view::npos) break;
+    text = common::TrimLeading(text.substr(mark + 1));
+  }
+  return {ClampToInt(static_cast<long long>(widest)),
+          ClampToInt(static_cast<long long>(widestCluster))};
 }
 
 void ComputeWidths(RunContext& ctx, const std::array<int, MAX_COLUMNS + 1>& widest, int n) {
@@ -152,8 +187,9 @@ void FinishLayout(RunContext& ctx) {
   const int buffer = std::max(settings.buffer, 0);
   long long total = 0;
   for (int c = 1; c <= n; ++c) {
-    // A column always keeps one character of text room, so every cell can be printed.
-    layout.columnWidths[c] = std::max(layout.columnWidths[c], NoTextRoom(c, buffer) + 1);
+    // A column always keeps room for its widest character, so every cell can be printed.
+    const int character = std::max(layout.widestClusters[c], 1);
+    layout.columnWidths[c] = std::max(layout.columnWidths[c], NoTextRoom(c, buffer) + character);
     total += layout.columnWidths[c];
   }
   if (total > settings.width) {
@@ -181,6 +217,9 @@ void FinishLayout(RunContext& ctx) {
 
 bool RenderTable(RunContext& ctx, common::CellStore& store) {
   std::array<int, MAX_COLUMNS + 1> widest{};
+  const common::TextMode mode =
+      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  ctx.layout.widestClusters.fill(0);
   int n = 0;
   bool seen = false;
   common::CellRecord record;
@@ -192,6 +231,13 @@ bool RenderTable(RunContext& ctx, common::CellStore& store) {
     n = std::max(n, c);
     seen = true;
     const bool tabs = record.text.find('\t') != std::string::npos;
+    if (mode == common::TextMode::UTF8) {
+      const CellMeasure m =
+          tabs ? MeasureCell(ExpandTabs(record.text, mode), mode) : MeasureCell(record.text, mode);
+      widest[c] = std::max(widest[c], m.widestLine);
+      ctx.layout.widestClusters[c] = std::max(ctx.layout.widestClusters[c], m.widestCluster);
+      continue;
+    }
     const int w = tabs ? WidestLine(ExpandTabs(record.text)) : WidestLine(record.text);
     widest[c] = std::max(widest[c], w);
   }

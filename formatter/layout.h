@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/cell_store.h"
+#include "common/text_width.h"
 
 namespace formatter {
 
@@ -17,21 +18,32 @@ inline constexpr int MAX_COLUMNS = 20;
 
 /// The layout of the table being written.
 struct TableLayout {
-  int columnCount = 0;                              ///< highest column holding non-empty text
-  std::array<int, MAX_COLUMNS + 1> columnWidths{};  ///< full widths, index 1..columnCount
-  int tableWidth = 0;                               ///< sum of the widths
-  std::string boundaryTemplate;                     ///< codes 1-5, one per line position
+  int columnCount = 0;                                ///< highest column holding non-empty text
+  std::array<int, MAX_COLUMNS + 1> columnWidths{};    ///< full widths, index 1..columnCount
+  int tableWidth = 0;                                 ///< sum of the widths
+  std::string boundaryTemplate;                       ///< codes 1-5, one per line position
+  std::array<int, MAX_COLUMNS + 1> widestClusters{};  ///< widest character per column (UTF-8)
 };
 
 /// Measures the store's cells, computes ctx.layout and runs the row pass; false (nothing
 /// written, the previous layout kept) when no cell has text.
 bool RenderTable(RunContext& ctx, common::CellStore& store);
 
-/// The text with every TAB expanded to the next stop of 8, per LINE_BREAK_MARK line.
-std::string ExpandTabs(std::string_view text);
+/// The text with every TAB expanded to the next stop of 8, per LINE_BREAK_MARK line; in
+/// UTF-8 mode the stops are counted in display columns.
+std::string ExpandTabs(std::string_view text, common::TextMode mode = common::TextMode::BYTES);
+
+/// The measures of a cell text that the layout takes.
+struct CellMeasure {
+  int widestLine = 0;     ///< the widest line, leading blanks of each line not counted
+  int widestCluster = 0;  ///< the widest character (cluster)
+};
 
 /// The width of the widest line of a cell text, leading blanks of each line not counted.
-int WidestLine(std::string_view text);
+int WidestLine(std::string_view text, common::TextMode mode = common::TextMode::BYTES);
+
+/// WidestLine together with the widest cluster of the text.
+CellMeasure MeasureCell(std::string_view text, common::TextMode mode);
 
 /// The widths of the layout, before adjustments, for `widest` (index 1..n), n columns.
 /// Exposed for tests; RenderTable uses it.
@@ -42,7 +54,8 @@ void ComputeWidths(RunContext& ctx, const std::array<int, MAX_COLUMNS + 1>& wide
 /// refusal of a "-n" that would leave no text room.
 void AdjustColumns(RunContext& ctx);
 
-/// Raises every column to one character of text room, sets the table width (printing the
+/// Raises every column to one character of text room (in UTF-8 mode to its widest
+/// cluster, from layout.widestClusters), sets the table width (printing the
 /// expansion message and raising the page width when it grows) and builds the template.
 void FinishLayout(RunContext& ctx);
 

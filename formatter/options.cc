@@ -32,6 +32,10 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+common::TextMode TextModeOf(bool utf8) {
+  return utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+}
+
 // Prints `before`, the argument in double quotes, then ends the line and shows the help.
 [[noreturn]] void RefuseQuoted(RunContext& ctx, std::string_view before, std::string_view arg) {
   ctx.console.Print(before);
@@ -202,8 +206,30 @@ std::vector<OptionArgument> FirstPassArguments(const OptionSources& sources) {
   return arguments;
 }
 
+bool Utf8AfterArguments(const std::vector<OptionArgument>& arguments, bool before) {
+  bool utf8 = before;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const OptionArgument& arg = arguments[i];
+    if (arg.text.empty() || arg.fileOnly) continue;
+    const std::string typed = common::SlashForm(arg.text, LONG_OPTIONS);
+    if (IsFileWord(typed)) continue;
+    const std::string t = common::UpperAscii(typed);
+    const bool hasNext = i + 1 < arguments.size() && !arguments[i + 1].fileOnly;
+    if (t == "/UTF8" || t == "/-UTF8") {
+      utf8 = t == "/UTF8";
+    } else if (t == "/CONT" && hasNext) {
+      ++i;
+    } else if (t == "/RULE" && hasNext &&
+               !StartsWith(common::SlashForm(arguments[i + 1].text, LONG_OPTIONS), "/")) {
+      ++i;
+    }
+  }
+  return utf8;
+}
+
 void ApplyArguments(RunContext& ctx, AlignLetters& letters,
-                    const std::vector<OptionArgument>& arguments, OptionPass pass) {
+                    const std::vector<OptionArgument>& arguments, OptionPass pass,
+                    common::TextMode mode) {
   Settings& s = ctx.settings;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const OptionArgument& arg = arguments[i];
@@ -223,11 +249,11 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
     if (i + 1 < arguments.size() && !arguments[i + 1].fileOnly) next = &arguments[i + 1];
     // Values taken from the next argument keep their case only in an input file's lines.
     auto nextValue = [&]() {
-      return pass == OptionPass::COMMAND ? common::UpperCase(next->text) : next->text;
+      return pass == OptionPass::COMMAND ? common::UpperCase(next->text, mode) : next->text;
     };
 
-    const std::string t = common::UpperCase(typed);
-    const std::string shown = common::UpperCase(arg.text);
+    const std::string t = common::UpperCase(typed, mode);
+    const std::string shown = common::UpperCase(arg.text, mode);
     if (common::LooksLikeLongOption(t)) RefuseOption(ctx, shown);  // an unknown long form
     if (t == "/?" || t == "/HELP" || t == "HELP") {
       ShowSyntaxHelp(ctx);
@@ -246,9 +272,9 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
       if (buffer < 0) RefuseOption(ctx, shown);  // the borders need 0 or more
       s.buffer = buffer;
     } else if (StartsWith(t, "/CONT=")) {
-      s.continuation = DecodeText(ValueOf(t));
+      s.continuation = DecodeText(ValueOf(t), mode);
     } else if (t == "/CONT") {
-      s.continuation = next != nullptr ? DecodeText(nextValue()) : std::string();
+      s.continuation = next != nullptr ? DecodeText(nextValue(), mode) : std::string();
       if (next != nullptr) ++i;
     } else if (t == "/DEBUG") {
       s.debug = true;
@@ -279,11 +305,11 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
       if (next != nullptr && StartsWith(common::SlashForm(next->text, LONG_OPTIONS), "/")) {
         s.rule = "-";  // the next argument is an option of its own
       } else {
-        s.rule = next != nullptr ? DecodeText(nextValue()) : std::string();
+        s.rule = next != nullptr ? DecodeText(nextValue(), mode) : std::string();
         if (next != nullptr) ++i;
       }
     } else if (StartsWith(t, "/RULE=")) {
-      s.rule = DecodeText(ValueOf(t));
+      s.rule = DecodeText(ValueOf(t), mode);
     } else if (t == "/UTF8" || t == "/-UTF8") {
       s.utf8 = t == "/UTF8";
     } else if (t == "/LF" || t == "/-LF") {
@@ -314,10 +340,15 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
   }
 }
 
-InputOptionLines ReadInputOptionLines(common::LineSource& input) {
+InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOrderMark) {
   InputOptionLines found;
   std::string line;
+  bool first = true;
   while (input.ReadLine(line)) {
+    if (first && skipByteOrderMark) {
+      line.erase(0, line.size() - common::WithoutByteOrderMark(line).size());
+    }
+    first = false;
     // Only a line that begins with "<" or "/" can matter here.
     if (line.empty() || (line[0] != '<' && line[0] != '/')) continue;
     if (StartsWith(line, "<TABLE>")) {
@@ -337,9 +368,10 @@ InputOptionLines ReadInputOptionLines(common::LineSource& input) {
   return found;
 }
 
-std::string FinishCaption(std::string_view joined, std::string_view continuation) {
+std::string FinishCaption(std::string_view joined, std::string_view continuation,
+                          common::TextMode mode) {
   if (joined.empty()) return {};
-  std::string caption = DecodeText(joined);
+  std::string caption = DecodeText(joined, mode);
   if (!continuation.empty()) common::REPLACST(caption, continuation, "");
   common::REPLACST(caption, "\r\n", std::string(1, LINE_BREAK_MARK));
   return caption;
@@ -379,7 +411,7 @@ bool ResolveSettings(RunContext& ctx, const AlignLetters& letters) {
     } else if (b == "B") {
       s.rule = " ";
     } else {
-      s.rule = "\xC4";
+      s.rule = s.utf8 ? "\u2500" : "\xC4";  // a single horizontal line
     }
   }
   return true;
@@ -448,7 +480,13 @@ void ParseOptions(RunContext& ctx) {
 
   OptionSources sources = GatherOptions(ctx);
   if (sources.help) ShowSyntaxHelp(ctx);
-  ApplyArguments(ctx, letters, FirstPassArguments(sources), OptionPass::COMMAND);
+  const std::vector<OptionArgument> firstPass = FirstPassArguments(sources);
+  // Upper-casing and decoding follow /UTF8 as it stands at the end of option handling:
+  // the first pass is read with what it sets, and again should the input's lines change it.
+  bool utf8 = Utf8AfterArguments(firstPass, false);
+  ApplyArguments(ctx, letters, firstPass, OptionPass::COMMAND, TextModeOf(utf8));
+  s.skipByteOrderMark = s.utf8;
+  ctx.console.SetUtf8Text(s.utf8);
 
   if (s.inputFile.empty()) RefuseWithLine(ctx, "Input file name required.");
   common::EXTFSPEC(s.inputFile, "", s.inputFile);
@@ -465,14 +503,26 @@ void ParseOptions(RunContext& ctx) {
   {
     common::InputFile input;
     input.Open(s.inputFile, s.inputFile);
-    lines = ReadInputOptionLines(input);
+    lines = ReadInputOptionLines(input, s.skipByteOrderMark);
     input.Close();
   }
-  s.tableMarkupSeen = lines.tableMarkupSeen;
-  s.caption = FinishCaption(lines.caption, s.continuation);
-  if (!lines.optionText.empty()) {
-    ApplyArguments(ctx, letters, SecondPassArguments(lines.optionText), OptionPass::INPUT_FILE);
+  std::vector<OptionArgument> secondPass;
+  if (!lines.optionText.empty()) secondPass = SecondPassArguments(lines.optionText);
+  if (Utf8AfterArguments(secondPass, s.utf8) != utf8) {
+    utf8 = !utf8;
+    const bool skipByteOrderMark = s.skipByteOrderMark;
+    s = Settings{};
+    letters = AlignLetters{};
+    ApplyArguments(ctx, letters, firstPass, OptionPass::COMMAND, TextModeOf(utf8));
+    common::EXTFSPEC(s.inputFile, "", s.inputFile);
+    s.skipByteOrderMark = skipByteOrderMark;
   }
+  s.tableMarkupSeen = lines.tableMarkupSeen;
+  s.caption = FinishCaption(lines.caption, s.continuation, TextModeOf(utf8));
+  if (!secondPass.empty()) {
+    ApplyArguments(ctx, letters, secondPass, OptionPass::INPUT_FILE, TextModeOf(utf8));
+  }
+  ctx.console.SetUtf8Text(s.utf8);
 
   // The delimited and HTML forms take their columns from the input.
   const bool lineForm = s.inputForm == InputForm::LINES;

@@ -55,16 +55,25 @@ std::string PrepareQuotes(std::string_view text);
 std::vector<OptionArgument> FirstPassArguments(const OptionSources& sources);
 
 /// Applies the arguments in order; a refused one prints its message and shows the help.
+/// `mode` is the text mode in effect at the end of option handling: it rules upper-casing
+/// and the decoding of values.
 void ApplyArguments(RunContext& ctx, AlignLetters& letters,
-                    const std::vector<OptionArgument>& arguments, OptionPass pass);
+                    const std::vector<OptionArgument>& arguments, OptionPass pass,
+                    common::TextMode mode = common::TextMode::BYTES);
+
+/// Whether /UTF8 is in effect after the arguments, starting from `before`: the last
+/// "/UTF8" or "/-UTF8" among them (long forms included), values of /CONT and /RULE skipped.
+bool Utf8AfterArguments(const std::vector<OptionArgument>& arguments, bool before);
 
 /// Reads option and caption lines from the top of the input, up to a line beginning
-/// "<TABLE>" or "</TABLE>" or the end.
-InputOptionLines ReadInputOptionLines(common::LineSource& input);
+/// "<TABLE>" or "</TABLE>" or the end; a byte order mark is dropped from the first line
+/// when `skipByteOrderMark`.
+InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOrderMark = false);
 
 /// The caption from its joined lines: decoded, `continuation` removed, CR LF turned into
 /// LINE_BREAK_MARK.
-std::string FinishCaption(std::string_view joined, std::string_view continuation);
+std::string FinishCaption(std::string_view joined, std::string_view continuation,
+                          common::TextMode mode = common::TextMode::BYTES);
 
 /// True when `input` and `output` are one file: equal names, or (when the output exists)
 /// the same device and inode.

@@ -702,8 +702,9 @@ TEST(ParseOptionsTest, SettingsEcho) {
        "InFile:  {D}/SALES.TXT  Scanning...\n"
        "Outfile: {D}/SALES.TAB\n"
        "Other parms: /EXT=.TAB /BORDER=D /ALIGN=L /ALIGNH=C /ALIGNS=L /ALIGNN=D\n"
-       "             /WIDTH=80 /PAGE=0 /PAGEW=80 /EJECT /BUFF=1 /CONT=__ /RULE=\xC4 /CSV=; /UTF8 "
-       "/LF\n"},
+       // Under /UTF8 the rule is shown as the table gets it.
+       "             /WIDTH=80 /PAGE=0 /PAGEW=80 /EJECT /BUFF=1 /CONT=__ /RULE=\u2500 /CSV=; "
+       "/UTF8 /LF\n"},
   };
   for (const Case& c : cases) {
     OptionTestRun run;

@@ -4,6 +4,7 @@
 
 #include "common/byte_sink.h"
 #include "common/strings.h"
+#include "common/text_width.h"
 #include "formatter/cell_format.h"
 #include "formatter/rows.h"
 #include "formatter/run_context.h"
@@ -35,13 +36,19 @@ size_t CentreMargin(const RunContext& ctx) {
   return static_cast<size_t>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
 }
 
+common::TextMode ModeOf(const RunContext& ctx) {
+  return ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+}
+
 void EchoLine(RunContext& ctx, size_t margin, std::string_view line) {
   ctx.console.SetColors(15, 0);
   if (line == kPageEject) {
     ctx.console.Print("(page eject)");
   } else {
     std::string shown(std::min(margin, kEchoWidth), ' ');
-    shown.append(line.substr(0, kEchoWidth - shown.size()));
+    // The screen's columns: whole characters only.
+    const common::TextFit fit = common::FitWidth(line, kEchoWidth - shown.size(), ModeOf(ctx));
+    shown.append(line.substr(0, fit.size));
     ctx.console.PrintData(shown);
   }
   ctx.console.ResetColors();
@@ -64,8 +71,8 @@ void WriteCaption(RunContext& ctx) {
   std::string_view rest = caption;
   while (!rest.empty()) {
     size_t before = rest.size();
-    std::string line =
-        NextCellLine(rest, ctx.settings.pageWidth, ALIGN_CENTER, ALIGN_CENTER, ctx.settings.rule);
+    std::string line = NextCellLine(rest, ctx.settings.pageWidth, ALIGN_CENTER, ALIGN_CENTER,
+                                    ctx.settings.rule, ModeOf(ctx));
     WriteOutputLine(ctx, line, false);
     if (rest.size() == before) break;  // no progress: never loop on a bad width
   }
@@ -79,7 +86,12 @@ void WriteOutputLine(RunContext& ctx, std::string_view line, bool centre) {
   if (centre && ctx.layout.tableWidth != ctx.settings.pageWidth) margin = CentreMargin(ctx);
   if (ctx.output != nullptr) {
     if (margin > 0) WriteBlanks(*ctx.output, margin);
-    common::WriteCrLfLine(*ctx.output, line);
+    if (ctx.settings.lineFeedOnly) {
+      ctx.output->Write(line);
+      ctx.output->Write("\n");
+    } else {
+      common::WriteCrLfLine(*ctx.output, line);
+    }
   }
   if (ctx.settings.debug) EchoLine(ctx, margin, line);
   ++ctx.page.linesOnPage;
@@ -131,14 +143,18 @@ void StartPage(RunContext& ctx) {
   }
   if (!ctx.settings.caption.empty()) WriteCaption(ctx);
   if (ctx.page.tablePageCount == 1) {
-    EmitTableLine(ctx, BorderLine(ctx.layout, ctx.settings.borderSetStart, LINE_TOP));
+    EmitTableLine(ctx, BorderLine(ctx.layout, ctx.settings.borderSetStart, LINE_TOP, ModeOf(ctx)));
   } else {
     ReplayHeaderLines(ctx);
   }
 }
 
 void WritePassThroughLine(RunContext& ctx, std::string_view line) {
-  WriteOutputLine(ctx, line, false);
+  if (ctx.settings.utf8 && !common::IsPlainUtf8Output(line)) {
+    WriteOutputLine(ctx, common::Utf8Output(line, true), false);
+  } else {
+    WriteOutputLine(ctx, line, false);
+  }
   // Only the page end: pass-through text is not part of a table, so no caption or header.
   if (ctx.settings.pageLength > 0 && ctx.page.linesOnPage > ctx.settings.pageLength) {
     WritePageEnd(ctx);

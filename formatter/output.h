@@ -18,16 +18,17 @@ inline constexpr int MAX_SECTION_LINES = 50;
 
 /// The output counters and saved lines of a run.
 struct PageState {
-  long long linesOnPage = 0;     ///< lines since the last page end
-  long long pagesCompleted = 0;  ///< page ends written
-  int tablePageCount = 0;        ///< StartPage calls since the table began
-  std::vector<std::string> headerLines;  ///< saved header section (at most 10)
-  int headerCount = 0;                   ///< header lines seen, saved or not
-  std::vector<std::string> sectionLines; ///< saved lines of the current row (at most 50)
-  int sectionCount = 0;                  ///< row lines seen, saved or not
+  long long linesOnPage = 0;              ///< lines since the last page end
+  long long pagesCompleted = 0;           ///< page ends written
+  int tablePageCount = 0;                 ///< StartPage calls since the table began
+  std::vector<std::string> headerLines;   ///< saved header section (at most 10)
+  int headerCount = 0;                    ///< header lines seen, saved or not
+  std::vector<std::string> sectionLines;  ///< saved lines of the current row (at most 50)
+  int sectionCount = 0;                   ///< row lines seen, saved or not
 };
 
-/// Writes one line (CR LF), centred on the page width when `centre`, echoed in debug mode.
+/// Writes one line (CR LF, or LF with /LF), centred on the page width when `centre`, echoed
+/// in debug mode.  Under /UTF8 the line is given as the output writes it.
 void WriteOutputLine(RunContext& ctx, std::string_view line, bool centre);
 /// Writes a table line at once, or saves it when paging.
 void EmitTableLine(RunContext& ctx, std::string_view line);
@@ -37,7 +38,8 @@ void ReplayHeaderLines(RunContext& ctx);
 void ReplaySectionLines(RunContext& ctx);
 /// Opens a table's first page or a continued page (page end, caption, header section).
 void StartPage(RunContext& ctx);
-/// Writes a line outside the table logic; breaks the page when it is full.
+/// Writes a line outside the table logic (under /UTF8 converted as the output writes it);
+/// breaks the page when it is full.
 void WritePassThroughLine(RunContext& ctx, std::string_view line);
 /// Resets the per-table page state at a table start.
 void StartTableState(RunContext& ctx);

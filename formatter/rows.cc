@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/cp437.h"
 #include "common/strings.h"
 #include "formatter/cell_format.h"
 #include "formatter/output.h"
@@ -45,7 +46,8 @@ const std::array<std::string_view, 6> BORDER_STRINGS = {
                      20),
 };
 
-std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind) {
+std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind,
+                       common::TextMode mode) {
   const std::size_t start = static_cast<std::size_t>(std::clamp(borderSetStart, 1, 16)) - 1;
   const std::string_view set = BORDER_STRINGS[kind].substr(start, 5);
   std::string line(layout.boundaryTemplate);
@@ -53,17 +55,27 @@ std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLine
     const int code = std::clamp(static_cast<int>(ch), 1, 5);
     ch = set[static_cast<std::size_t>(code - 1)];
   }
+  // The border sets hold no control byte: every character has its own glyph.
+  if (mode == common::TextMode::UTF8) return common::Cp437ToUtf8(line);
   return line;
 }
 
 const std::string& CachedBorderLine(BorderLines& cache, const TableLayout& layout,
-                                    int borderSetStart, BorderLineKind kind) {
+                                    int borderSetStart, BorderLineKind kind,
+                                    common::TextMode mode) {
   if (cache.borderSetStart != borderSetStart || cache.boundaryTemplate != layout.boundaryTemplate) {
     for (int k = LINE_TOP; k <= LINE_BOTTOM; ++k) {
       cache.lines[k] = BorderLine(layout, borderSetStart, static_cast<BorderLineKind>(k));
+      cache.utf8Lines[k].clear();
     }
+    cache.textPieces.clear();
     cache.boundaryTemplate = layout.boundaryTemplate;
     cache.borderSetStart = borderSetStart;
+  }
+  if (mode == common::TextMode::UTF8) {
+    std::string& line = cache.utf8Lines[kind];
+    if (line.empty()) line = common::Cp437ToUtf8(cache.lines[kind]);
+    return line;
   }
   return cache.lines[kind];
 }
@@ -75,6 +87,64 @@ bool AnyTextLeft(const RowCells& row, int n) {
     if (!row.rest[c].empty()) return true;
   }
   return false;
+}
+
+// The room for text of column `c`.
+std::size_t TextRoom(const TableLayout& layout, int c, std::size_t buffer) {
+  const long long room = static_cast<long long>(layout.columnWidths[c]) -
+                         2 * static_cast<long long>(buffer) - (c == 1 ? 2 : 1);
+  return room > 0 ? static_cast<std::size_t>(room) : 0;
+}
+
+// The text line's skeleton in UTF-8 as the pieces between the cell areas (n + 1 of them),
+// cut once per layout and style.
+const std::vector<std::string>& TextPieces(RunContext& ctx, const std::string& skeleton,
+                                           std::size_t buffer) {
+  std::vector<std::string>& pieces = ctx.row.borders.textPieces;
+  if (!pieces.empty()) return pieces;
+  const int n = ctx.layout.columnCount;
+  std::size_t from = 0;
+  std::size_t position = buffer + 1;
+  for (int c = 1; c <= n; ++c) {
+    const std::size_t w = TextRoom(ctx.layout, c, buffer);
+    const std::size_t end = std::min(position, skeleton.size());
+    pieces.push_back(common::Cp437ToUtf8(std::string_view(skeleton).substr(from, end - from)));
+    from = std::min(position + w, skeleton.size());
+    position += w + 2 * buffer + 1;
+  }
+  pieces.push_back(common::Cp437ToUtf8(std::string_view(skeleton).substr(from)));
+  return pieces;
+}
+
+// One text line of the row in UTF-8 mode: skeleton pieces and cell lines of exactly their
+// room in columns, so every line of the table has one display width.
+void BuildUtf8Line(RunContext& ctx, const std::string& skeleton, std::size_t buffer,
+                   std::string& line) {
+  RowCells& row = ctx.row;
+  const TableLayout& layout = ctx.layout;
+  const int n = layout.columnCount;
+  const std::vector<std::string>& pieces = TextPieces(ctx, skeleton, buffer);
+  line.clear();
+  std::size_t position = buffer + 1;
+  for (int c = 1; c <= n; ++c) {
+    const std::size_t w = TextRoom(layout, c, buffer);
+    line.append(pieces[static_cast<std::size_t>(c - 1)]);
+    // A clamped table width leaves no area: the line is still cut off the cell.
+    if (position + w > skeleton.size()) {
+      std::string dropped;
+      if (!row.rest[c].empty()) {
+        AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], ctx.settings.alignNumeric,
+                       ctx.settings.rule, dropped);
+      }
+    } else if (row.rest[c].empty()) {
+      line.append(w, ' ');
+    } else {
+      AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], ctx.settings.alignNumeric,
+                     ctx.settings.rule, line);
+    }
+    position += w + 2 * buffer + 1;
+  }
+  line.append(pieces[static_cast<std::size_t>(n)]);
 }
 
 }  // namespace
@@ -102,7 +172,13 @@ void RenderRow(RunContext& ctx) {
   const std::string& skeleton =
       CachedBorderLine(row.borders, layout, settings.borderSetStart, LINE_TEXT);
   std::string& line = row.line;
+  const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   while (AnyTextLeft(row, n)) {
+    if (mode == common::TextMode::UTF8) {
+      BuildUtf8Line(ctx, skeleton, buffer, line);
+      EmitTableLine(ctx, line);
+      continue;
+    }
     // Each column's text area of the skeleton is overwritten by its cell line and blanks.
     line.assign(skeleton);
     std::size_t position = buffer + 1;  // 0-based start of column 1's text
@@ -131,11 +207,11 @@ void RenderRow(RunContext& ctx) {
   if (!noLines) {
     const int set = settings.borderSetStart;
     if (row.lastRow) {
-      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_BOTTOM));
+      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_BOTTOM, mode));
     } else if (headerRow) {
-      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_HEADER_SEPARATOR));
+      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_HEADER_SEPARATOR, mode));
     } else if (!noRowSeparator) {
-      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR));
+      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR, mode));
     }
   }
 
@@ -172,7 +248,8 @@ void RowPass(RunContext& ctx, common::CellStore& store) {
     if (record.text.find('\t') == std::string::npos) {
       row.texts[c] = std::move(record.text);
     } else {
-      row.texts[c] = ExpandTabs(record.text);
+      row.texts[c] = ExpandTabs(
+          record.text, ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES);
     }
     row.codes[c] = record.align;
     previous = c;

@@ -5,8 +5,10 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/cell_store.h"
+#include "common/text_width.h"
 #include "formatter/layout.h"
 
 namespace formatter {
@@ -28,9 +30,11 @@ extern const std::array<std::string_view, 6> BORDER_STRINGS;
 
 /// The border lines of one layout in one style, drawn once and reused row after row.
 struct BorderLines {
-  std::string boundaryTemplate;      ///< the template they were drawn from
-  int borderSetStart = 0;            ///< the style they were drawn in; 0 = none drawn yet
-  std::array<std::string, 6> lines;  ///< by BorderLineKind (index 1..5)
+  std::string boundaryTemplate;          ///< the template they were drawn from
+  int borderSetStart = 0;                ///< the style they were drawn in; 0 = none drawn yet
+  std::array<std::string, 6> lines;      ///< by BorderLineKind (index 1..5)
+  std::array<std::string, 6> utf8Lines;  ///< the lines in UTF-8 (UTF-8 mode only)
+  std::vector<std::string> textPieces;   ///< UTF-8 text line between the cell areas
 };
 
 /// The row being collected and written.
@@ -51,12 +55,14 @@ void RowPass(RunContext& ctx, common::CellStore& store);
 void RenderRow(RunContext& ctx);
 
 /// A line of table-width characters drawn from the boundary template in the style of
-/// `borderSetStart` for `kind`.
-std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind);
+/// `borderSetStart` for `kind`; in UTF-8 mode as the box-drawing characters in UTF-8.
+std::string BorderLine(const TableLayout& layout, int borderSetStart, BorderLineKind kind,
+                       common::TextMode mode = common::TextMode::BYTES);
 
 /// BorderLine from `cache`, drawn again only when the layout's template or the style
 /// differs from the one the cache was drawn for.
 const std::string& CachedBorderLine(BorderLines& cache, const TableLayout& layout,
-                                    int borderSetStart, BorderLineKind kind);
+                                    int borderSetStart, BorderLineKind kind,
+                                    common::TextMode mode = common::TextMode::BYTES);
 
 }  // namespace formatter

@@ -62,6 +62,7 @@ struct Settings {
   char csvDelimiter = ',';                 ///< /CSV=c
   bool utf8 = false;                       ///< /UTF8: UTF-8 text, widths in display columns
   bool lineFeedOnly = false;               ///< /LF: output lines end with LF alone
+  bool skipByteOrderMark = false;          ///< /UTF8 came from a source read before the input
   bool quiet = false;                      ///< /QUIET: only warnings and errors on the console
 };
 
