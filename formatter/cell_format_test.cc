@@ -242,3 +242,76 @@ INSTANTIATE_TEST_SUITE_P(All, IsNumberTextTest,
 
 }  // namespace
 }  // namespace formatter
+
+namespace formatter {
+namespace {
+
+// Every line NextCellLine gives in UTF-8 mode, as AllLines.
+std::vector<std::string> AllUtf8Lines(std::string_view text, int width, int alignment,
+                                      std::string_view rule = "-") {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t before = text.size();
+    lines.push_back(
+        NextCellLine(text, width, alignment, ALIGN_RIGHT, rule, common::TextMode::UTF8));
+    if (text.size() >= before) {
+      ADD_FAILURE() << "no progress at width " << width;
+      break;
+    }
+  }
+  return lines;
+}
+
+TEST(NextCellLineUtf8Test, MeasuresInDisplayColumns) {
+  const LinesCase cases[] = {
+      {"WrapsWideWords",
+       "\u6771\u4eac \u5927\u962a",
+       5,
+       ALIGN_LEFT,
+       {"\u6771\u4eac", "\u5927\u962a"}},
+      {"HardCutNeverSplitsAWideCharacter",
+       "\u6771\u4eac\u90fd",
+       3,
+       ALIGN_LEFT,
+       {"\u6771", "\u4eac", "\u90fd"}},
+      {"CombiningMarksStayWithTheirBase",
+       "e\u0301e\u0301e\u0301",
+       2,
+       ALIGN_LEFT,
+       {"e\u0301e\u0301", "e\u0301"}},
+      {"RightAlignsByColumns", "Jos\u00e9", 6, ALIGN_RIGHT, {"  Jos\u00e9"}},
+      {"CentresByColumns", "\u6771", 5, ALIGN_CENTER, {" \u6771"}},
+      {"JustifiesByColumns",
+       "\u00e9 \u00e9 \u00e9\u00e9\u00e9",
+       4,
+       ALIGN_JUSTIFY,
+       {"\u00e9  \u00e9", "\u00e9\u00e9\u00e9"}},
+      {"InvalidBytesAsCp437", "\x82t\x82", 5, ALIGN_LEFT, {"\u00e9t\u00e9"}},
+      {"ControlsAsGlyphs", "a\x1b[m", 5, ALIGN_LEFT, {"a\u2190[m"}},
+      {"RuleCutAtAClusterBoundary",
+       std::string(1, RULE_MARK),
+       5,
+       ALIGN_LEFT,
+       {"\u2550\u2564\u2550\u2564\u2550"},
+       "\u2550\u2564"},
+      {"WideRuleLeftShort", std::string(1, RULE_MARK), 3, ALIGN_LEFT, {"\u6771"}, "\u6771"},
+      {"ForcedBreakAfterAWideCharacter", "\u6771" + BR + "x", 2, ALIGN_LEFT, {"\u6771", "x"}},
+  };
+  for (const LinesCase& c : cases) {
+    EXPECT_EQ(AllUtf8Lines(c.text, c.width, c.alignment, c.rule), c.lines) << c.name;
+  }
+}
+
+TEST(AppendCellLineTest, PadsToTheRoomInColumns) {
+  std::string out = "|";
+  std::string_view text = "\u6771\u4eac x";
+  AppendCellLine(text, 5, ALIGN_LEFT, ALIGN_RIGHT, "-", out);
+  EXPECT_EQ(out, "|\u6771\u4eac ");
+  EXPECT_EQ(text, "x");
+  AppendCellLine(text, 3, ALIGN_RIGHT, ALIGN_RIGHT, "-", out);
+  EXPECT_EQ(out, "|\u6771\u4eac   x");
+  EXPECT_TRUE(text.empty());
+}
+
+}  // namespace
+}  // namespace formatter

@@ -154,3 +154,36 @@ TEST(DecodeTextTest, LongTextsStayLinear) {
 
 }  // namespace
 }  // namespace formatter
+
+namespace formatter {
+namespace {
+
+TEST(DecodeTextUtf8Test, CodesGiveCp437CharactersAndCodePoints) {
+  const DecodeCase cases[] = {
+      {"DecimalHighCode", "/RULE=\\196", "/RULE=\u2500"},
+      {"DecimalAsciiCode", "\\065", "A"},
+      {"HexHighCode", "&HC4C4", "\u2500\u2500"},
+      {"HexControlStaysAByte", "&H01", "\x01"},
+      {"CodePoint", "Caf&U+00E9", "Caf\u00e9"},
+      {"LowerCaseDigitsAndU", "&u+00e9", "\u00e9"},
+      {"SixDigits", "&U+01F600!", "\U0001f600!"},
+      {"LongestRunOfSix", "&U+0000411", "A1"},
+      {"FourDigitsThenText", "&U+00E9G", "\u00e9G"},
+      {"BlankAfterIsKept", "&U+00E9 x", "\u00e9 x"},
+      {"EndsARunningHexString", "&H41&U+00E9", "A\u00e9"},
+      {"TooFewDigits", "&U+E9", "&U+E9"},
+      {"Surrogate", "&U+D800", "&U+D800"},
+      {"Zero", "&U+0000", "&U+0000"},
+      {"BeyondUnicode", "&U+110000", "&U+110000"},
+      {"HighestCodePoint", "&U+10FFFF", "\U0010ffff"},
+      {"PartnerDigitNotUpperCasedThroughCodePage", "&H4\xA6", "4\xA6"},
+  };
+  for (const DecodeCase& c : cases) {
+    EXPECT_EQ(DecodeText(c.given, common::TextMode::UTF8), c.expected) << c.name;
+  }
+  // Without /UTF8 "&U+" is plain text.
+  EXPECT_EQ(DecodeText("&U+00E9"), "&U+00E9");
+}
+
+}  // namespace
+}  // namespace formatter

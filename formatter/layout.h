@@ -18,11 +18,13 @@ inline constexpr int MAX_COLUMNS = 20;
 
 /// The layout of the table being written.
 struct TableLayout {
-  int columnCount = 0;                                ///< highest column holding non-empty text
-  std::array<int, MAX_COLUMNS + 1> columnWidths{};    ///< full widths, index 1..columnCount
-  int tableWidth = 0;                                 ///< sum of the widths
-  std::string boundaryTemplate;                       ///< codes 1-5, one per line position
-  std::array<int, MAX_COLUMNS + 1> widestClusters{};  ///< widest character per column (UTF-8)
+  int columnCount = 0;                              ///< highest column holding non-empty text
+  std::array<int, MAX_COLUMNS + 1> columnWidths{};  ///< full widths, index 1..columnCount
+  int tableWidth = 0;                               ///< sum of the widths
+  std::string boundaryTemplate;                     ///< codes 1-5, one per line position
+
+  /// The widest character (cluster) of each column's cells, in UTF-8 mode; else 0.
+  std::array<int, MAX_COLUMNS + 1> widestClusters{};
 };
 
 /// Measures the store's cells, computes ctx.layout and runs the row pass; false (nothing

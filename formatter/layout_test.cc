@@ -287,5 +287,42 @@ TEST_F(RenderTableTest, EscapeWhileMeasuringEndsTheRunBeforeAnyLine) {
   EXPECT_EQ(run.output.text, "");
 }
 
+TEST(Utf8LayoutTest, TabStopsAndMeasuresCountColumns) {
+  const common::TextMode utf8 = common::TextMode::UTF8;
+  EXPECT_EQ(ExpandTabs("\u6771\tx" + BR + "e\u0301\ty", utf8),
+            "\u6771      x" + BR + "e\u0301       y");
+  const CellMeasure m = MeasureCell("  \u6771\u4eac " + BR + "  abcde", utf8);
+  EXPECT_EQ(m.widestLine, 5);
+  EXPECT_EQ(m.widestCluster, 2);
+  EXPECT_EQ(WidestLine("\u6771\u4eac" + BR + "abc", utf8), 4);
+}
+
+TEST_F(RenderTableTest, Utf8RoomIsRaisedToTheWidestCharacterAndLinesShareOneWidth) {
+  run.ctx.settings.utf8 = true;
+  run.ctx.settings.width = 8;
+  run.ctx.settings.pageWidth = 8;
+  run.ctx.settings.rule = "\u2500";
+  run.ctx.settings.columnAdjust = "@4";  // no text room left by the width: raised to 2
+  store.Append(1, ALIGN_LEFT, "\u6771\u4eac\u90fd");
+  store.Append(2, ALIGN_LEFT, "\x82" + BR + std::string(1, RULE_MARK));
+  EXPECT_TRUE(RenderTable(run.ctx, store));
+  EXPECT_EQ(run.Widths()[0], 6);
+  std::string_view out = run.output.text;
+  std::size_t width = std::string_view::npos;
+  int lines = 0;
+  while (!out.empty()) {
+    const std::size_t end = out.find("\r\n");
+    ASSERT_NE(end, std::string_view::npos);
+    const std::size_t w = common::TextWidth(out.substr(0, end), common::TextMode::UTF8);
+    if (width == std::string_view::npos) width = w;
+    EXPECT_EQ(w, width) << out.substr(0, end);
+    EXPECT_TRUE(common::IsPlainUtf8Output(out.substr(0, end)));
+    out.remove_prefix(end + 2);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 5);  // top, three lines of cells, bottom
+  EXPECT_NE(run.output.text.find("\u2551 \u6771 \u2551 \u00e9"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace formatter

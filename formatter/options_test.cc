@@ -10,6 +10,7 @@
 
 #include "common/early_end.h"
 #include "common/files.h"
+#include "common/strings.h"
 #include "formatter/option_test_run.h"
 #include "formatter/syntax_help.h"
 
@@ -772,6 +773,64 @@ TEST(ReadInputOptionLinesTest, StopsAtTableTags) {
     EXPECT_EQ(found.caption, c.caption) << c.input;
     EXPECT_EQ(found.tableMarkupSeen, c.markup) << c.input;
   }
+}
+
+}  // namespace
+}  // namespace formatter
+
+namespace formatter {
+namespace {
+
+// U+0142 is C5 82 and U+00E9 is C3 A9: byte 82h is a CP437 letter the code page
+// upper-cases, so only the UTF-8 reading keeps these values whole.
+TEST(ParseOptionsUtf8Test, UpperCasingFollowsUtf8WhereverItIsGiven) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    bool utf8;
+    std::string continuation;
+  } cases[] = {
+      {"command line", {"SALES.TXT", "/3", "/CONT=x\u0142", "/UTF8"}, "", true, "X\u0142"},
+      {"input's option line", {"SALES.TXT", "/3", "/CONT=x\u0142"}, "/= /UTF8\n", true, "X\u0142"},
+      {"reversed in the input",
+       {"SALES.TXT", "/3", "/UTF8", "/CONT=x\u0142"},
+       "/= /-UTF8\n",
+       false,
+       common::UpperCase("x\u0142")},
+      {"value of /CONT is no option",
+       {"SALES.TXT", "/3", "/CONT", "/UTF8", "/RULE=\\196"},
+       "",
+       false,
+       "/UTF8"},
+  };
+  for (const auto& c : cases) {
+    OptionTestRun run;
+    run.dir.WriteFile("SALES.TXT", c.input);
+    run.ctx.args = c.args;
+    Outcome outcome = Parse(run);
+    ASSERT_EQ(outcome.status, kReturned) << c.what << outcome.shown;
+    EXPECT_EQ(outcome.settings.utf8, c.utf8) << c.what;
+    EXPECT_EQ(outcome.settings.continuation, c.continuation) << c.what;
+  }
+}
+
+TEST(ParseOptionsUtf8Test, RuleCodesAndByteOrderMark) {
+  OptionTestRun run;
+  run.dir.WriteFile("SALES.TXT", "\xEF\xBB\xBF/= /RULE=\\205\n");
+  run.ctx.args = {"SALES.TXT", "/3", "/UTF8"};
+  Outcome outcome = Parse(run);
+  ASSERT_EQ(outcome.status, kReturned) << outcome.shown;
+  EXPECT_EQ(outcome.settings.rule, "\u2550");  // the mark is skipped: the line is read
+  EXPECT_TRUE(outcome.settings.skipByteOrderMark);
+
+  OptionTestRun later;
+  later.dir.WriteFile("SALES.TXT", "\xEF\xBB\xBF/= /RULE=\\205\n/= /UTF8\n");
+  later.ctx.args = {"SALES.TXT", "/3"};
+  outcome = Parse(later);
+  ASSERT_EQ(outcome.status, kReturned) << outcome.shown;
+  EXPECT_EQ(outcome.settings.rule, "\u2500");  // the mark hides the first line: the default
+  EXPECT_FALSE(outcome.settings.skipByteOrderMark);
 }
 
 }  // namespace

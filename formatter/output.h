@@ -18,13 +18,13 @@ inline constexpr int MAX_SECTION_LINES = 50;
 
 /// The output counters and saved lines of a run.
 struct PageState {
-  long long linesOnPage = 0;              ///< lines since the last page end
-  long long pagesCompleted = 0;           ///< page ends written
-  int tablePageCount = 0;                 ///< StartPage calls since the table began
-  std::vector<std::string> headerLines;   ///< saved header section (at most 10)
-  int headerCount = 0;                    ///< header lines seen, saved or not
-  std::vector<std::string> sectionLines;  ///< saved lines of the current row (at most 50)
-  int sectionCount = 0;                   ///< row lines seen, saved or not
+  long long linesOnPage = 0;     ///< lines since the last page end
+  long long pagesCompleted = 0;  ///< page ends written
+  int tablePageCount = 0;        ///< StartPage calls since the table began
+  std::vector<std::string> headerLines;  ///< saved header section (at most 10)
+  int headerCount = 0;                   ///< header lines seen, saved or not
+  std::vector<std::string> sectionLines; ///< saved lines of the current row (at most 50)
+  int sectionCount = 0;                  ///< row lines seen, saved or not
 };
 
 /// Writes one line (CR LF, or LF with /LF), centred on the page width when `centre`, echoed
