@@ -3,6 +3,8 @@
 // line is checked as it is written (table_check.h).  For plain words in column-count mode
 // the stored cells must be the input's cells, and the words read back from the drawn table
 // row by row and column by column must be the cells' words whenever every word fits.
+// A /UTF8 mode runs column-count input of any bytes and checks that every table line has
+// the one display width of the table and carries no control character.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -16,7 +18,9 @@
 #include "common/console.h"
 #include "common/early_end.h"
 #include "common/keyboard.h"
+#include "common/strings.h"
 #include "common/test_dir.h"
+#include "common/text_width.h"
 #include "formatter/cell_stream.h"
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
@@ -264,6 +268,76 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// Collects the output of a /UTF8 run, within a budget.
+class Utf8Sink : public common::ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    if (text.size() + bytes.size() > kOutputBudget) throw fuzz::OutputBudgetExceeded{};
+    text.append(bytes);
+  }
+  std::string text;
+};
+
+// Every line of a column-count /UTF8 run but the page ends is a table line: as wide as the
+// table plus its centring, in display columns, and free of control characters.
+void CheckUtf8Lines(const formatter::RunContext& ctx, const std::string& out,
+                    const std::string& input) {
+  const Settings& s = ctx.settings;
+  const std::string_view end = s.lineFeedOnly ? "\n" : "\r\n";
+  long long margin = 0;
+  const long long free = static_cast<long long>(s.pageWidth) - ctx.layout.tableWidth;
+  if (free > 0) {
+    margin = static_cast<long long>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
+  }
+  const std::size_t expected = static_cast<std::size_t>(ctx.layout.tableWidth + margin);
+  std::string_view rest = out;
+  while (!rest.empty()) {
+    const std::size_t stop = rest.find(end);
+    FUZZ_CHECK(stop != std::string_view::npos, "output ends inside a line");
+    const std::string_view line = rest.substr(0, stop);
+    rest.remove_prefix(stop + end.size());
+    if (line.empty() || line == "\f") continue;
+    const std::size_t width = common::TextWidth(line, common::TextMode::UTF8);
+    FUZZ_CHECK(width == expected && common::IsPlainUtf8Output(line) &&
+                   line.find('\t') == std::string_view::npos &&
+                   line.find('\r') == std::string_view::npos,
+               "input " + fuzz::Escaped(input) + "\nline " + fuzz::Escaped(line) + " is " +
+                   std::to_string(width) + " columns, the table " + std::to_string(expected));
+  }
+}
+
+int RunUtf8(Settings settings, FuzzedDataProvider& in) {
+  settings.utf8 = true;
+  settings.lineFeedOnly = in.ConsumeBool();
+  settings.columnCount = std::max(settings.columnCount, 1);
+  settings.columnCount = std::min(settings.columnCount, 20);
+  settings.caption.clear();
+  if (settings.rule == "\xC4") settings.rule = "\u2500";
+  std::string input = in.ConsumeRemainingBytesAsString();
+  // Column-count input only: no line may switch to markup.
+  for (char& c : input) {
+    if (c == '<') c = '{';
+  }
+
+  common::StringSink consoleText;
+  common::Console console(consoleText, common::ConsoleMode{});
+  common::NoKeyboard keyboard;
+  formatter::RunContext ctx(console, keyboard);
+  ctx.settings = settings;
+  Utf8Sink sink;
+  ctx.output = &sink;
+  common::StringLineSource source(input);
+  common::CellStore& store = Store();
+  store.Clear();
+  try {
+    formatter::ScanLines(ctx, source, store);
+  } catch (const fuzz::OutputBudgetExceeded&) {
+    return 0;
+  }
+  CheckUtf8Lines(ctx, sink.text, input);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -271,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool words = in.ConsumeIntegralInRange(0, 3) == 0;
   Draw draw(in, size < kBigValuesBelow);
   const Settings settings = DrawSettings(draw, words);
+  if (!words && in.ConsumeIntegralInRange(0, 3) == 0) return RunUtf8(settings, in);
   const std::string raw = in.ConsumeRemainingBytesAsString();
   const std::string input = words ? WordInput(raw) : raw;
 

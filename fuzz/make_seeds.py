@@ -140,7 +140,7 @@ CONTINUATIONS = ["__", "_", "", "x_"]
 def pipeline_input(text, big, words=False, columns=0, width=80, page_width=None, buffer=1,
                    page=0, eject=True, debug=False, border="D", rule=None,
                    aligns=(ALIGN_LEFT, ALIGN_CENTER, ALIGN_RIGHT, ALIGN_LEFT), cont="__",
-                   adjust=None, caption=None):
+                   adjust=None, caption=None, utf8=False, lf=False):
     d = Data()
 
     def pick(lo, hi, big_hi, value):
@@ -189,6 +189,10 @@ def pipeline_input(text, big, words=False, columns=0, width=80, page_width=None,
     d.bool(caption is not None)
     if caption is not None:
         d.int(1, 40, len(caption)).text(caption)
+    if not words:
+        d.int(0, 3, 0 if utf8 else 1)
+        if utf8:
+            d.bool(lf)
     return d.text(text).build()
 
 
@@ -239,6 +243,14 @@ def formatter_pipeline():
     s("caption-wrapped", b"<TABLE><TR><TD>a</TABLE>", caption=b"a caption long enough to wrap",
       width=10, page_width=12)
     s("no-column-count-plain", b"plain line\n<TABLE><TR><TD>x</TABLE>")
+    mixed = "\n".join(["K\u00f6ln", "\u6771\u4eac \u5927\u962a", "Seoul \uc11c\uc6b8",
+                       "\U0001f1ef\U0001f1f5 \U0001f468\u200d\U0001f469\u200d\U0001f467",
+                       "e\u0301 \u2764\ufe0f \uff21\uff22", "caf\x82 \xe2\x94 \x1b[1m\tx"])
+    s("utf8-mixed", mixed.encode("utf-8", "surrogateescape"), columns=3, width=30, utf8=True)
+    s("utf8-paging-lf", (mixed * 3).encode("utf-8", "surrogateescape"), columns=2, width=20,
+      page=6, border="T", rule=b"\xe2\x95", utf8=True, lf=True)
+    s("utf8-narrow-wide", "\u6771\u4eac\u90fd\n\U0001f600\U0001f600".encode(), columns=2,
+      width=4, buffer=0, border="S", utf8=True)
 
 
 def option_parsing():
@@ -332,6 +344,22 @@ def extract_cells():
          b"".join(cell(b"c%d" % i) for i in range(30)), reads=[20])
 
 
+def text_width():
+    def seed(name, text, width, stop=False):
+        write("text_width_fuzz", name, Data().int(0, 40, width).bool(stop).text(text).build())
+
+    seed("ascii-words", b"ab cd ef gh", 5)
+    seed("accents", "Jos\u00e9 Jose\u0301 cr\u00e8me".encode(), 6)
+    seed("cjk-kana-hangul", "\u6771\u4eac \u30ab\u30bf \ud55c\uad6d \u1100\u1161\u11a8".encode(), 5)
+    seed("fullwidth", "\uff21\uff22\uff76".encode(), 3)
+    seed("emoji", "\u2764\ufe0f \U0001f44d\U0001f3fd \U0001f468\u200d\U0001f469\u200d\U0001f467".encode(), 4)
+    seed("flags", "\U0001f1ef\U0001f1f5\U0001f1eb\U0001f1f7\U0001f1e9".encode(), 3)
+    seed("invalid-bytes", b"\x82t\x82 \xe2\x94 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xff", 7)
+    seed("controls", b"a\x01b\x1b[1m\x7f\x00\r\n\t", 4, stop=True)
+    seed("marks-after-blank", " \u0301a \u0600 b\u200b".encode(), 3)
+    seed("break-mark", "\u6771\x01\u4eac".encode(), 2, stop=True)
+
+
 if __name__ == "__main__":
     split_arguments()
     decode_text()
@@ -340,3 +368,4 @@ if __name__ == "__main__":
     formatter_pipeline()
     option_parsing()
     extract_cells()
+    text_width()
