@@ -9,6 +9,10 @@ cells of several lines) is written in several forms and sizes:
   table-<size>-markup.txt   <TABLE>, <CAPTION>, a <TH> header row, <TR><TD> rows, some
                             ALIGN= attributes, <BR> inside cells of several lines
   table-<size>.tsv          the same cells as tab-separated text (lines joined by blanks)
+  table-<size>-utf8-count.txt  the column-count table with mixed UTF-8 text for
+                            `boxgrid /5 /UTF8`: syllables swapped for accented, combining,
+                            Greek, Cyrillic, CJK, kana, Hangul and emoji text of the same
+                            display width, so its layout is the ASCII table's
   doc-<size>.bin            extractor documents: the same cells, each behind the 8-byte
                             cell start marker and ended by DC, dressed in formatting codes,
                             with other document bytes between them
@@ -59,6 +63,12 @@ CUT_CODE = b"\xd4"
 SYLLABLES = ("ba", "ce", "di", "fo", "gu", "ka", "le", "mi", "no", "pu", "ra", "se", "ti",
              "vo", "wa", "ze", "lan", "mor", "tep", "vic", "dun", "sor", "ket", "pal", "rin",
              "bel", "cor", "dis", "fen", "gar", "hol", "str", "ex", "qua")
+
+# ASCII syllables and the UTF-8 text of the same display width put in their place.
+UTF8_SWAPS = (("ce", "\u00e7e"), ("di", "d\u00ef"), ("ka", "\u30ab"), ("mi", "\u30df"),
+              ("se", "\uc11c"), ("ra", "r\u00e1"), ("vo", "v\u00f6"), ("no", "no\u0301"),
+              ("ze", "\u03b6e"), ("wa", "\u6771"), ("lan", "\u043b\u0430n"),
+              ("ok", "\U0001f44d"))
 
 COUNT_WRAP = 60  # longest text piece of a column-count line before it is continued
 CONTINUATION = "__"
@@ -167,6 +177,13 @@ def render_markup(rng, row, header=False):
     return "".join(out)
 
 
+def to_utf8(text):
+    """The ASCII text with syllables swapped for UTF-8 text of the same display width."""
+    for ascii_text, utf8_text in UTF8_SWAPS:
+        text = text.replace(ascii_text, utf8_text)
+    return text
+
+
 def render_tsv(row):
     return "\t".join(" ".join(lines) for lines in row) + "\n"
 
@@ -231,6 +248,7 @@ class Pool:
         rows = [make_row(rng, words) for _ in range(POOL_ROWS)]
         self.header = [[text] for text in HEADER]
         self.count = [render_count(row).encode("ascii") for row in rows]
+        self.utf8_count = [to_utf8(text.decode("ascii")).encode("utf-8") for text in self.count]
         self.markup = [render_markup(rng, row).encode("ascii") for row in rows]
         self.tsv = [render_tsv(row).encode("ascii") for row in rows]
         self.doc = [render_doc(rng, row) for row in rows]
@@ -264,6 +282,11 @@ def make_table_files(pool, data_dir, name, rows):
 
     path = os.path.join(data_dir, f"table-{name}-count.txt")
     write_rows(path, render_count(pool.header).encode("ascii"), pool.count, indexes)
+    entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
+
+    path = os.path.join(data_dir, f"table-{name}-utf8-count.txt")
+    write_rows(path, to_utf8(render_count(pool.header)).encode("utf-8"), pool.utf8_count,
+               indexes)
     entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
 
     path = os.path.join(data_dir, f"table-{name}-markup.txt")
@@ -312,8 +335,10 @@ def load_manifest(path):
         return {}
 
 
-def ensure_inputs(data_dir, seed=DEFAULT_SEED, quick=False, force=False, log=print):
-    """Makes the inputs that are missing or stale; returns the manifest (file -> facts)."""
+def ensure_inputs(data_dir, seed=DEFAULT_SEED, quick=False, force=False, log=print,
+                  tables=None, docs=None):
+    """Makes the inputs that are missing or stale; returns the manifest (file -> facts).
+    `tables` and `docs` name the sizes wanted (default: all, or the quick ones)."""
     os.makedirs(data_dir, exist_ok=True)
     manifest_path = os.path.join(data_dir, "manifest.json")
     manifest = load_manifest(manifest_path)
@@ -348,14 +373,15 @@ def ensure_inputs(data_dir, seed=DEFAULT_SEED, quick=False, force=False, log=pri
 
     if not fresh(["table-10cell-count.txt"]):
         record(make_tiny_file(data_dir))
-    for name in (QUICK_TABLES if quick else TABLE_SIZES):
-        names = [f"table-{name}-count.txt", f"table-{name}-markup.txt", f"table-{name}.tsv"]
+    for name in tables if tables is not None else (QUICK_TABLES if quick else TABLE_SIZES):
+        names = [f"table-{name}-count.txt", f"table-{name}-markup.txt", f"table-{name}.tsv",
+                 f"table-{name}-utf8-count.txt"]
         if not fresh(names):
             rows = get_pool()
             started = time.perf_counter()
             record(make_table_files(rows, data_dir, name, TABLE_SIZES[name]))
             log(f"wrote the {name}-row tables in {time.perf_counter() - started:.1f} s")
-    for name in (QUICK_DOCS if quick else DOC_SIZES):
+    for name in docs if docs is not None else (QUICK_DOCS if quick else DOC_SIZES):
         if not fresh([f"doc-{name}.bin"]):
             rows = get_pool()
             started = time.perf_counter()

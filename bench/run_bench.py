@@ -382,8 +382,32 @@ class Bench:
                     user.cat_in = floor
         remove(floor.output_path)
 
+    def utf8_case(self, size, out):
+        """boxgrid /5 /UTF8 on the column-count table of mixed UTF-8 text."""
+        utf8_in = os.path.join(self.data_dir, f"table-{size}-utf8-count.txt")
+        output = os.path.join(out, "utf8.tab")
+        return Case(f"boxgrid-utf8:{size}", "boxgrid /5 /UTF8 mixed text", size,
+                    self.program_argv(self.boxgrid, ["/5", "/UTF8", "/-I", utf8_in, output]),
+                    utf8_in, output, os.path.join(out, "messages.txt"),
+                    None if self.args.stub else check_boxgrid, group="boxgrid-utf8")
+
+    def run_utf8_only(self):
+        """The UTF-8 table against the same table in ASCII, at the largest size only."""
+        args = self.args
+        size = (gen_inputs.QUICK_TABLES if args.quick else tuple(SIZE_ROWS))[-1]
+        gen_inputs.ensure_inputs(self.data_dir, args.seed, args.quick, log=self.log,
+                                 tables=(size,), docs=())
+        out = self.runner.out_dir
+        self.log(f"UTF-8 and ASCII tables of {size} rows")
+        count_in = os.path.join(self.data_dir, f"table-{size}-count.txt")
+        self.measure_with_floor(self.count_case(size, count_in, out))
+        self.measure_with_floor(self.utf8_case(size, out))
+
     def run(self):
         args = self.args
+        if args.only == "utf8":
+            self.run_utf8_only()
+            return
         files = gen_inputs.ensure_inputs(self.data_dir, args.seed, args.quick, log=self.log)
         for program in (self.boxgrid, self.cellpull):
             if not args.stub and not os.access(program, os.X_OK):
@@ -410,6 +434,7 @@ class Bench:
             tsv_in = os.path.join(data, f"table-{size}.tsv")
             count = self.count_case(size, count_in, out)
             self.measure_with_floor(count)
+            self.measure_with_floor(self.utf8_case(size, out))
             markup = Case(f"boxgrid-markup:{size}", "boxgrid markup", size,
                           self.program_argv(self.boxgrid, ["/-I", markup_in,
                                                            os.path.join(out, "markup.tab")]),
@@ -629,6 +654,8 @@ def check_targets(bench):
                 big.cat_out if big else None, "cat")
         compare(f"boxgrid {label} 1M rows vs 100k rows", big, 11,
                 get(f"boxgrid-{form}:100k"), "the 100k run")
+    compare("boxgrid /UTF8 mixed text 1M rows vs the ASCII table without /UTF8",
+            get("boxgrid-utf8:1m"), 1.3, get("boxgrid-count:1m"), "boxgrid /5 count")
     pull = get("cellpull:200mb")
     compare("cellpull 200 MB vs 50 MB", pull, 4.4, get("cellpull:50mb"), "the 50 MB run")
     compare("cellpull 200 MB vs cat of the document", pull, 5, pull.cat_in if pull else None,
@@ -709,6 +736,8 @@ def main():
                         help="measure `cp` in place of both programs (tests the harness)")
     parser.add_argument("--save", help="write the results as JSON to this file")
     parser.add_argument("--compare", help="also show speed-ups against a file from --save")
+    parser.add_argument("--only", choices=("utf8",),
+                        help="utf8: only the /UTF8 table and the same table in ASCII")
     parser.add_argument("--strict", action="store_true",
                         help="exit with status 1 when a target fails")
     args = parser.parse_args()

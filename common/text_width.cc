@@ -25,20 +25,25 @@ bool IsContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
 }
 
-bool IsControl(char32_t cp) {
-  return cp < 0x20 || cp == 0x7F;
+// The bytes that stand alone whatever surrounds them: the line break mark, which is never
+// written, and TAB, which ExpandTabs finds as a cluster of its own.
+bool StandsAlone(char32_t cp) {
+  return cp == 0x01 || cp == '\t';
 }
 
-// The code points of the CP437 characters 128-255, read from the glyph table.
-const std::array<char32_t, 128>& Cp437CodePoints() {
-  static const std::array<char32_t, 128> table = [] {
-    std::array<char32_t, 128> points{};
+// The code point each byte is read as when it is not part of a well-formed sequence: the
+// CP437 character, controls as their glyphs (they are written so), 00h as a blank; but for
+// the bytes that stand alone.
+const std::array<char32_t, 256>& ByteCodePoints() {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> points{};
     for (std::size_t b = 0; b < points.size(); ++b) {
-      const std::string_view glyph = Cp437Glyph(static_cast<unsigned char>(b + 128));
+      const std::string_view glyph = Cp437Glyph(static_cast<unsigned char>(b));
       utf8proc_int32_t cp = 0;
       utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(glyph.data()),
                        static_cast<utf8proc_ssize_t>(glyph.size()), &cp);
-      points[b] = static_cast<char32_t>(cp);
+      points[b] = StandsAlone(static_cast<char32_t>(b)) ? static_cast<char32_t>(b)
+                                                        : static_cast<char32_t>(cp);
     }
     return points;
   }();
@@ -78,23 +83,22 @@ std::size_t WellFormedAt(std::string_view text, std::size_t i, char32_t& cp) {
 // The character at `i`: ASCII, a well-formed sequence, or one byte read as CP437.
 Decoded DecodeAt(std::string_view text, std::size_t i) {
   const unsigned char b = static_cast<unsigned char>(text[i]);
-  if (b < 0x80) return {b, 1};
+  if (b >= 0x20 && b < 0x7F) return {b, 1};
   char32_t cp = 0;
-  const std::size_t size = WellFormedAt(text, i, cp);
+  const std::size_t size = b >= 0x80 ? WellFormedAt(text, i, cp) : 0;
   if (size > 0) return {cp, size};
-  return {Cp437CodePoints()[b - 0x80], 1};
+  return {ByteCodePoints()[b], 1};
 }
 
-// A control byte is written as a glyph of its own, so it stands alone (no CR LF pair).
 bool BreakBetween(char32_t before, char32_t after, utf8proc_int32_t& state) {
-  if (IsControl(before) || IsControl(after)) return true;
+  if (StandsAlone(before) || StandsAlone(after)) return true;
   return utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(before),
                                           static_cast<utf8proc_int32_t>(after), &state);
 }
 
 // 0: zero width (combining, format); 1; 2: wide, fullwidth or emoji presentation.
 int CodePointWidth(char32_t cp) {
-  if (IsControl(cp)) return 1;  // shown as its CP437 glyph (00h as a blank)
+  if (StandsAlone(cp)) return 1;
   const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
   if (p->category == UTF8PROC_CATEGORY_MN || p->category == UTF8PROC_CATEGORY_ME ||
       p->category == UTF8PROC_CATEGORY_CF)
@@ -102,12 +106,19 @@ int CodePointWidth(char32_t cp) {
   return std::min(static_cast<int>(p->charwidth), 2);
 }
 
+// False for a code point that attaches to the one before it (marks, joiners, modifiers).
+bool HasBase(char32_t cp) {
+  const int bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+  return bound != UTF8PROC_BOUNDCLASS_EXTEND && bound != UTF8PROC_BOUNDCLASS_ZWJ &&
+         bound != UTF8PROC_BOUNDCLASS_SPACINGMARK && bound != UTF8PROC_BOUNDCLASS_E_MODIFIER;
+}
+
 bool IsAscii(char c) {
   return static_cast<unsigned char>(c) < 0x80;
 }
 
 // True when the cluster at `i` is one ASCII byte: the next byte (if any) is ASCII too, and
-// two ASCII characters always break (controls stand alone).
+// two ASCII characters always break (controls read as their glyphs, none of which joins).
 bool AsciiClusterAt(std::string_view text, std::size_t i) {
   return IsAscii(text[i]) && (i + 1 == text.size() || IsAscii(text[i + 1]));
 }
@@ -135,15 +146,20 @@ std::size_t ClusterWidth(std::string_view cluster, TextMode mode) {
   if (cluster.size() == 1) return 1;
   int widest = 0;
   int regional = 0;
+  bool wide = false;
   for (std::size_t i = 0; i < cluster.size();) {
     const Decoded d = DecodeAt(cluster, i);
     i += d.size;
-    if (d.cp == kVariationSelector16) return 2;
+    if (d.cp == kVariationSelector16) wide = true;
     if (d.cp >= kFirstRegionalIndicator && d.cp <= kLastRegionalIndicator && ++regional == 2)
-      return 2;
+      wide = true;
     widest = std::max(widest, CodePointWidth(d.cp));
   }
-  return static_cast<std::size_t>(widest);
+  if (widest == 2) wide = true;
+  // With no base the cluster joins whatever stands before it once written (a blank or a
+  // border): it counts the column it adds to that one-column character.
+  if (!HasBase(DecodeAt(cluster, 0).cp)) return wide ? 1 : 0;
+  return wide ? 2 : static_cast<std::size_t>(widest);
 }
 
 TextMeasure MeasureText(std::string_view text, TextMode mode) {

@@ -66,8 +66,13 @@ TEST(TextWidthTest, Utf8WidthsAndClusters) {
       {"invalid byte then a mark", "\x82\u0301", 1, 1},
       {"controls", "\x01\x1f\x7f", 3, 3},
       {"NUL", "\0"s, 1, 1},
-      {"CR LF stand alone", "\r\n", 2, 2},
-      {"mark after a control", "\x01\u0301", 1, 2},
+      {"CR LF as two glyphs", "\r\n", 2, 2},
+      {"mark after the break mark", "\x01\u0301", 1, 2},
+      {"mark on a control's glyph", "\x1b\u0301", 1, 1},
+      {"VS16 on a NUL's blank", "\0\ufe0f"s, 2, 1},
+      {"lone VS16 widens what it follows", "\ufe0f", 1, 1},
+      {"lone skin tone", "\U0001f3fd", 1, 1},
+      {"ZWJ joins a control's glyph", "\U0001f469\u200d\x02", 2, 1},
       {"tab", "a\tb", 3, 3},
   };
   for (const WidthCase& c : cases) {

@@ -50,9 +50,12 @@ std::vector<ModelChar> ModelChars(std::string_view t) {
   std::vector<ModelChar> chars;
   for (std::size_t i = 0; i < t.size();) {
     std::size_t size = ModelSequence(t, i);
+    const unsigned char byte = static_cast<unsigned char>(t[i]);
+    // Controls are read as the glyphs they are written as; the mark and TAB as themselves.
+    if (size == 1 && (byte < 0x20 || byte == 0x7F) && byte != 0x01 && byte != 0x09) size = 0;
     utf8proc_int32_t cp = 0;
     if (size == 0) {
-      // One byte as its CP437 character.
+      // One byte as its CP437 character (00h as a blank).
       const std::string_view glyph = common::Cp437Glyph(static_cast<unsigned char>(t[i]));
       utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(glyph.data()),
                        static_cast<utf8proc_ssize_t>(glyph.size()), &cp);
@@ -71,6 +74,10 @@ bool IsControl(char32_t cp) {
   return cp < 0x20 || cp == 0x7F;
 }
 
+bool StandsAlone(char32_t cp) {
+  return cp == 0x01 || cp == 0x09;
+}
+
 struct ModelCluster {
   std::size_t start;
   std::size_t end;
@@ -83,7 +90,7 @@ std::size_t ModelWidth(const std::vector<ModelChar>& chars, std::size_t from, st
   int regional = 0;
   for (std::size_t k = from; k < to; ++k) {
     const char32_t cp = chars[k].cp;
-    if (IsControl(cp)) {
+    if (StandsAlone(cp)) {
       visible = true;
       continue;
     }
@@ -95,6 +102,14 @@ std::size_t ModelWidth(const std::vector<ModelChar>& chars, std::size_t from, st
     if (utf8proc_charwidth(cp) >= 2) wide = true;
     if (!zero) visible = true;
   }
+  // A cluster that begins with a mark, a joiner or a modifier adds to the one-column
+  // character it follows when written: one column when it would widen it, else none.
+  const int bound =
+      utf8proc_get_property(static_cast<utf8proc_int32_t>(chars[from].cp))->boundclass;
+  const bool baseless = bound == UTF8PROC_BOUNDCLASS_EXTEND || bound == UTF8PROC_BOUNDCLASS_ZWJ ||
+                        bound == UTF8PROC_BOUNDCLASS_SPACINGMARK ||
+                        bound == UTF8PROC_BOUNDCLASS_E_MODIFIER;
+  if (baseless) return wide || regional >= 2 ? 1 : 0;
   if (wide || regional >= 2) return 2;
   return visible ? 1 : 0;
 }
@@ -112,7 +127,7 @@ std::vector<ModelCluster> ModelClusters(std::string_view t) {
       const char32_t b = chars[k].cp;
       breaks = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(a),
                                                 static_cast<utf8proc_int32_t>(b), &state);
-      if (IsControl(a) || IsControl(b)) {
+      if (StandsAlone(a) || StandsAlone(b)) {
         breaks = true;
         state = 0;
       }
