@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "common/cp437.h"
 #include "common/strings.h"
@@ -90,94 +93,240 @@ Decoded DecodeAt(std::string_view text, std::size_t i) {
   return {ByteCodePoints()[b], 1};
 }
 
-bool BreakBetween(char32_t before, char32_t after, utf8proc_int32_t& state) {
-  if (StandsAlone(before) || StandsAlone(after)) return true;
-  return utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(before),
-                                          static_cast<utf8proc_int32_t>(after), &state);
-}
-
 // 0: zero width (combining, format); 1; 2: wide, fullwidth or emoji presentation.
-int CodePointWidth(char32_t cp) {
-  if (StandsAlone(cp)) return 1;
-  const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
+int PropertyWidth(const utf8proc_property_t* p) {
   if (p->category == UTF8PROC_CATEGORY_MN || p->category == UTF8PROC_CATEGORY_ME ||
       p->category == UTF8PROC_CATEGORY_CF)
     return 0;
   return std::min(static_cast<int>(p->charwidth), 2);
 }
 
-// False for a code point that attaches to the one before it (marks, joiners, modifiers).
-bool HasBase(char32_t cp) {
-  const int bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
-  return bound != UTF8PROC_BOUNDCLASS_EXTEND && bound != UTF8PROC_BOUNDCLASS_ZWJ &&
-         bound != UTF8PROC_BOUNDCLASS_SPACINGMARK && bound != UTF8PROC_BOUNDCLASS_E_MODIFIER;
+// The facts of a code point the cluster walk needs, packed in a byte.
+constexpr std::uint8_t kWidthBits = 0x03;
+constexpr std::uint8_t kBaseless = 0x04;  // attaches to the code point before it
+constexpr std::uint8_t kOther = 0x08;     // no grapheme rule but the default: breaks around it
+constexpr std::uint8_t kPrepend = 0x10;   // joins the code point after it
+
+std::uint8_t ComputeInfo(char32_t cp) {
+  if (StandsAlone(cp)) return 1;
+  const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
+  std::uint8_t info = static_cast<std::uint8_t>(PropertyWidth(p));
+  const int bound = p->boundclass;
+  if (bound == UTF8PROC_BOUNDCLASS_EXTEND || bound == UTF8PROC_BOUNDCLASS_ZWJ ||
+      bound == UTF8PROC_BOUNDCLASS_SPACINGMARK || bound == UTF8PROC_BOUNDCLASS_E_MODIFIER)
+    info |= kBaseless;
+  if (bound == UTF8PROC_BOUNDCLASS_OTHER) info |= kOther;
+  if (bound == UTF8PROC_BOUNDCLASS_PREPEND) info |= kPrepend;
+  return info;
 }
 
-bool IsAscii(char c) {
-  return static_cast<unsigned char>(c) < 0x80;
+// Looked up in a table for the Basic Multilingual Plane, built on first use.
+const std::vector<std::uint8_t>& InfoTable() {
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> infos(0x10000);
+    for (char32_t c = 0; c < infos.size(); ++c) infos[c] = ComputeInfo(c);
+    return infos;
+  }();
+  return table;
+}
+
+std::uint8_t Info(char32_t cp) {
+  const std::vector<std::uint8_t>& table = InfoTable();
+  return cp < table.size() ? table[cp] : ComputeInfo(cp);
+}
+
+bool IsRegionalIndicator(char32_t cp) {
+  return cp >= kFirstRegionalIndicator && cp <= kLastRegionalIndicator;
+}
+
+bool IsPrintableAscii(unsigned char b) {
+  return b >= 0x20 && b < 0x7F;
 }
 
 // True when the cluster at `i` is one ASCII byte: the next byte (if any) is ASCII too, and
 // two ASCII characters always break (controls read as their glyphs, none of which joins).
 bool AsciiClusterAt(std::string_view text, std::size_t i) {
-  return IsAscii(text[i]) && (i + 1 == text.size() || IsAscii(text[i + 1]));
+  return static_cast<unsigned char>(text[i]) < 0x80 &&
+         (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80);
 }
+
+// A cluster: where it ends and its width.
+struct Cluster {
+  std::size_t end;
+  std::size_t width;
+};
+
+// The cluster starting at `start`.  A pair whose second code point has only the default
+// rule breaks (unless the first one prepends) without asking utf8proc; within a cluster
+// every pair goes through utf8proc, so its state runs from the cluster's start.
+Cluster ClusterAt(std::string_view text, std::size_t start) {
+  const Decoded first = DecodeAt(text, start);
+  std::size_t pos = start + first.size;
+  const std::uint8_t firstInfo = Info(first.cp);
+  if (StandsAlone(first.cp)) return {pos, 1};
+  if (pos == text.size() ||
+      ((firstInfo & kPrepend) == 0 && IsPrintableAscii(static_cast<unsigned char>(text[pos])))) {
+    // One code point (the common case: a letter between ASCII ones).
+    const std::size_t w = firstInfo & kWidthBits;
+    const bool wide = w == 2 || first.cp == kVariationSelector16;
+    if ((firstInfo & kBaseless) != 0) return {pos, wide ? 1u : 0u};
+    return {pos, wide ? 2u : w};
+  }
+  int widest = firstInfo & kWidthBits;
+  bool wide = first.cp == kVariationSelector16;
+  int regional = IsRegionalIndicator(first.cp) ? 1 : 0;
+  utf8proc_int32_t state = 0;
+  char32_t previous = first.cp;
+  std::uint8_t previousInfo = firstInfo;
+  while (pos < text.size()) {
+    const bool prepends = (previousInfo & kPrepend) != 0;
+    if (!prepends && IsPrintableAscii(static_cast<unsigned char>(text[pos]))) break;
+    const Decoded next = DecodeAt(text, pos);
+    const std::uint8_t nextInfo = Info(next.cp);
+    if (StandsAlone(next.cp) || (!prepends && (nextInfo & kOther) != 0)) break;
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                         static_cast<utf8proc_int32_t>(next.cp), &state))
+      break;
+    widest = std::max(widest, nextInfo & kWidthBits);
+    if (next.cp == kVariationSelector16) wide = true;
+    if (IsRegionalIndicator(next.cp)) ++regional;
+    previous = next.cp;
+    previousInfo = nextInfo;
+    pos += next.size;
+  }
+  wide = wide || widest == 2 || regional >= 2;
+  // With no base the cluster joins whatever stands before it once written (a blank or a
+  // border): it counts the column it adds to that one-column character.
+  if ((firstInfo & kBaseless) != 0) return {pos, wide ? 1u : 0u};
+  return {pos, wide ? 2u : static_cast<std::size_t>(widest)};
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+
+std::uint64_t WordAt(std::string_view text, std::size_t i) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + i, 8);
+  return word;
+}
+
+// True when no byte of the text is 80h or above: then every byte is a cluster of width 1
+// (controls are read as glyphs or stand alone), as in bytes mode.
+bool IsAsciiText(std::string_view text) {
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= text.size(); i += 8) any |= WordAt(text, i);
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & kHighBits) == 0;
+}
+
+// The first byte at or after `i` that is not printable ASCII (20h-7Eh), or the size.
+std::size_t PlainAsciiFrom(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kToBlank = 0x6060606060606060ULL;  // 20h and up reach 80h
+  constexpr std::uint64_t kOne = 0x0101010101010101ULL;      // 7Fh reaches 80h
+  while (i + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    // No byte at 80h or above, so no sum carries into the next byte.
+    if ((word & kHigh) != 0 || ((word + kToBlank) & kHigh) != kHigh || ((word + kOne) & kHigh) != 0)
+      break;
+    i += 8;
+  }
+  while (i < text.size() && IsPrintableAscii(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+// The walk over a text's clusters shared by the measures.  A code point with only the
+// default grapheme rule followed by another such one (printable ASCII is one) is a cluster
+// of its own, found without utf8proc; everything else goes through ClusterAt.
+class ClusterWalk {
+ public:
+  explicit ClusterWalk(std::string_view text)
+      : text_(text),
+        bytes_(reinterpret_cast<const unsigned char*>(text.data())),
+        table_(InfoTable().data()) {}
+
+  // The cluster at `i` (< size).
+  Cluster At(std::size_t i) const {
+    std::size_t size = 0;
+    const std::uint8_t info = SimpleAt(i, size);
+    if (info != 0) {
+      const std::size_t next = i + size;
+      const std::size_t width = info & kWidthBits;
+      if (next == text_.size()) return {next, width};
+      std::size_t nextSize = 0;
+      if (IsPrintableAscii(bytes_[next]) || SimpleAt(next, nextSize) != 0) return {next, width};
+    }
+    return ClusterAt(text_, i);
+  }
+
+ private:
+  // The facts of a code point at `i` read without utf8proc, with kOther set, or 0 when it
+  // is not so simple (then ClusterAt decides).
+  std::uint8_t SimpleAt(std::size_t i, std::size_t& size) const {
+    const unsigned char b = bytes_[i];
+    const std::size_t left = text_.size() - i;
+    if (IsPrintableAscii(b)) {
+      size = 1;
+      return 1 | kOther;
+    }
+    char32_t cp = 0;
+    if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(bytes_[i + 1])) {
+      cp = (static_cast<char32_t>(b & 0x1F) << 6) | (bytes_[i + 1] & 0x3F);
+      size = 2;
+    } else if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(bytes_[i + 1]) &&
+               IsContinuation(bytes_[i + 2])) {
+      cp = (static_cast<char32_t>(b & 0x0F) << 12) |
+           (static_cast<char32_t>(bytes_[i + 1] & 0x3F) << 6) | (bytes_[i + 2] & 0x3F);
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+      size = 3;
+    } else {
+      return 0;
+    }
+    const std::uint8_t info = table_[cp];
+    return (info & kOther) != 0 ? info : 0;
+  }
+
+  std::string_view text_;
+  const unsigned char* bytes_;
+  const std::uint8_t* table_;
+};
 
 }  // namespace
 
 std::size_t ClusterEnd(std::string_view text, std::size_t start, TextMode mode) {
   if (mode == TextMode::BYTES || AsciiClusterAt(text, start)) return start + 1;
-  Decoded d = DecodeAt(text, start);
-  std::size_t pos = start + d.size;
-  utf8proc_int32_t state = 0;
-  char32_t previous = d.cp;
-  while (pos < text.size()) {
-    const Decoded next = DecodeAt(text, pos);
-    if (BreakBetween(previous, next.cp, state)) break;
-    previous = next.cp;
-    pos += next.size;
-  }
-  return pos;
+  return ClusterAt(text, start).end;
 }
 
 std::size_t ClusterWidth(std::string_view cluster, TextMode mode) {
   if (cluster.empty()) return 0;
   if (mode == TextMode::BYTES) return cluster.size();
   if (cluster.size() == 1) return 1;
-  int widest = 0;
-  int regional = 0;
-  bool wide = false;
-  for (std::size_t i = 0; i < cluster.size();) {
-    const Decoded d = DecodeAt(cluster, i);
-    i += d.size;
-    if (d.cp == kVariationSelector16) wide = true;
-    if (d.cp >= kFirstRegionalIndicator && d.cp <= kLastRegionalIndicator && ++regional == 2)
-      wide = true;
-    widest = std::max(widest, CodePointWidth(d.cp));
-  }
-  if (widest == 2) wide = true;
-  // With no base the cluster joins whatever stands before it once written (a blank or a
-  // border): it counts the column it adds to that one-column character.
-  if (!HasBase(DecodeAt(cluster, 0).cp)) return wide ? 1 : 0;
-  return wide ? 2 : static_cast<std::size_t>(widest);
+  return ClusterAt(cluster, 0).width;
 }
 
 TextMeasure MeasureText(std::string_view text, TextMode mode) {
-  if (mode == TextMode::BYTES) return {text.size(), text.empty() ? 0u : 1u};
+  if (mode == TextMode::BYTES || IsAsciiText(text)) return {text.size(), text.empty() ? 0u : 1u};
   TextMeasure m;
-  for (std::size_t i = 0; i < text.size();) {
-    if (AsciiClusterAt(text, i)) {
-      ++m.width;
-      m.widestCluster = std::max<std::size_t>(m.widestCluster, 1);
+  const std::size_t n = text.size();
+  const ClusterWalk walk(text);
+  std::size_t ascii = 0;  // one-byte clusters counted
+  for (std::size_t i = 0; i < n;) {
+    if (IsPrintableAscii(static_cast<unsigned char>(text[i])) &&
+        (i + 1 == n || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+      ++ascii;
       ++i;
       continue;
     }
-    const std::size_t end = ClusterEnd(text, i, mode);
-    const std::size_t w = ClusterWidth(text.substr(i, end - i), mode);
-    m.width += w;
-    m.widestCluster = std::max(m.widestCluster, w);
-    i = end;
+    const Cluster c = walk.At(i);
+    m.width += c.width;
+    m.widestCluster = std::max(m.widestCluster, c.width);
+    i = c.end;
   }
+  m.width += ascii;
+  if (ascii > 0) m.widestCluster = std::max<std::size_t>(m.widestCluster, 1);
   return m;
 }
 
@@ -188,7 +337,9 @@ std::size_t TextWidth(std::string_view text, TextMode mode) {
 
 TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int stopByte) {
   TextFit fit;
-  if (mode == TextMode::BYTES) {
+  // ASCII up to one byte past the width cuts as bytes: no later byte can join a cluster.
+  if (mode == TextMode::BYTES ||
+      IsAsciiText(text.substr(0, maxWidth < text.size() ? maxWidth + 2 : text.size()))) {
     if (stopByte >= 0) {
       fit.stop = text.substr(0, maxWidth + 1).find(static_cast<char>(stopByte));
       if (fit.stop != std::string_view::npos) {
@@ -202,27 +353,40 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     return fit;
   }
   const char stop = static_cast<char>(stopByte);
+  const std::size_t n = text.size();
+  const ClusterWalk walk(text);
   std::size_t i = 0;
   std::size_t width = 0;
-  while (i < text.size()) {
-    if (stopByte >= 0 && text[i] == stop) {
+  while (i < n) {
+    const char c = text[i];
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (stopByte >= 0 && c == stop) {
       fit.stop = i;
       break;
     }
-    std::size_t end = i + 1;
-    std::size_t w = 1;
-    if (!AsciiClusterAt(text, i)) {
-      end = ClusterEnd(text, i, mode);
-      w = ClusterWidth(text.substr(i, end - i), mode);
+    // Printable ASCII not followed by a byte that could join it: one column.
+    if (IsPrintableAscii(b) && (i + 1 == n || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+      if (width == maxWidth) break;
+      if (c == ' ') {
+        fit.lastBlank = i;
+        fit.lastBlankWidth = width;
+      }
+      ++width;
+      ++i;
+      continue;
     }
-    if (width + w > maxWidth) break;
-    if (end == i + 1 && text[i] == ' ') fit.lastBlank = i;
-    width += w;
-    i = end;
+    const Cluster cluster = walk.At(i);
+    if (width + cluster.width > maxWidth) break;
+    if (cluster.end == i + 1 && c == ' ') {
+      fit.lastBlank = i;
+      fit.lastBlankWidth = width;
+    }
+    width += cluster.width;
+    i = cluster.end;
   }
   fit.size = i;
   fit.width = width;
-  fit.whole = i == text.size();
+  fit.whole = i == n;
   if (fit.whole || fit.stop != std::string_view::npos) fit.lastBlank = std::string_view::npos;
   return fit;
 }
@@ -240,11 +404,9 @@ std::size_t FindBlank(std::string_view text, std::size_t from, TextMode mode) {
 void AppendUtf8Output(std::string& out, std::string_view text, bool keepTab) {
   std::size_t plain = 0;  // start of the bytes not yet appended, all written as they stand
   for (std::size_t i = 0; i < text.size();) {
+    i = PlainAsciiFrom(text, i);
+    if (i == text.size()) break;
     const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x20 && b < 0x7F) {
-      ++i;
-      continue;
-    }
     if (b == '\t' && keepTab) {
       ++i;
       continue;
@@ -274,8 +436,10 @@ std::string Utf8Output(std::string_view text, bool keepTab) {
 
 bool IsPlainUtf8Output(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    i = PlainAsciiFrom(text, i);
+    if (i == text.size()) break;
     const unsigned char b = static_cast<unsigned char>(text[i]);
-    if ((b >= 0x20 && b < 0x7F) || b == '\t') {
+    if (b == '\t') {
       ++i;
       continue;
     }

@@ -27,6 +27,7 @@ struct TextFit {
   std::size_t width = 0;                           ///< their width
   bool whole = false;                              ///< the whole text fits
   std::size_t lastBlank = std::string_view::npos;  ///< last cluster that is exactly " " in it
+  std::size_t lastBlankWidth = 0;                  ///< the width of the text before that blank
   std::size_t stop = std::string_view::npos;       ///< `stopByte` reached within the width
 };
 

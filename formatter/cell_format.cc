@@ -40,33 +40,50 @@ void PutBlanks(Area& area, std::size_t blanks) {
   area.used += count;
 }
 
-// CutLine in UTF-8 mode: whole clusters, at least one.
-std::string_view CutLineUtf8(std::string_view& text, std::size_t w) {
+// A line cut off a cell text in UTF-8 mode, trimmed, with its width.
+struct CutPiece {
+  std::string_view line;
+  std::size_t width = 0;
+};
+
+// `line` without its blanks at both ends; each blank is one column.
+CutPiece Trimmed(std::string_view line, std::size_t width) {
+  const std::string_view trimmed = common::TrimBlanks(line);
+  return {trimmed, width - (line.size() - trimmed.size())};
+}
+
+// CutLine in UTF-8 mode: whole clusters, at least one, the width known from the cut.
+CutPiece CutLineUtf8(std::string_view& text, std::size_t w) {
   const common::TextFit fit = common::FitWidth(text, w, TextMode::UTF8, LINE_BREAK_MARK);
   if (fit.stop != std::string_view::npos) {
-    std::string_view line = text.substr(0, fit.stop);
+    const std::string_view line = text.substr(0, fit.stop);
     text = common::TrimLeading(text.substr(fit.stop + 1));
-    return line;
+    return Trimmed(line, fit.width);
   }
   if (!fit.whole) {
     if (fit.lastBlank != std::string_view::npos) {
-      std::string_view line = common::TrimTrailing(text.substr(0, fit.lastBlank + 1));
+      const std::string_view line = text.substr(0, fit.lastBlank);
       text = common::TrimLeading(text.substr(fit.lastBlank + 1));
-      return line;
+      return Trimmed(line, fit.lastBlankWidth);
     }
-    const std::size_t size = fit.size > 0 ? fit.size : common::ClusterEnd(text, 0, TextMode::UTF8);
-    std::string_view line = text.substr(0, size);
-    text = text.substr(size);
-    return line;
+    if (fit.size == 0) {
+      // A cluster wider than the room: taken whole, so that the cut goes on.
+      const std::size_t end = common::ClusterEnd(text, 0, TextMode::UTF8);
+      const std::string_view line = text.substr(0, end);
+      text = text.substr(end);
+      return {line, common::ClusterWidth(line, TextMode::UTF8)};
+    }
+    const std::string_view line = text.substr(0, fit.size);
+    text = text.substr(fit.size);
+    return Trimmed(line, fit.width);
   }
-  std::string_view line = text;
+  const std::string_view line = text;
   text = text.substr(text.size());
-  return line;
+  return Trimmed(line, fit.width);
 }
 
 // Cuts the next raw line off `text` (already trimmed) for width `w` >= 1.
-std::string_view CutLine(std::string_view& text, std::size_t w, TextMode mode) {
-  if (mode == TextMode::UTF8) return CutLineUtf8(text, w);
+std::string_view CutLine(std::string_view& text, std::size_t w) {
   // A forced break counts only when the part before it fits: look at w + 1 bytes at most.
   std::size_t mark = text.substr(0, w + 1).find(LINE_BREAK_MARK);
   if (mark != std::string_view::npos) {
@@ -161,7 +178,16 @@ std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int 
                       std::string_view rule, Area& area) {
   const TextMode mode = area.Mode();
   text = common::TrimBlanks(text);
-  const std::string_view cut = common::TrimBlanks(CutLine(text, w, mode));
+  std::string_view cut;
+  std::size_t length = 0;  // the cut's width
+  if (mode == TextMode::UTF8) {
+    const CutPiece piece = CutLineUtf8(text, w);
+    cut = piece.line;
+    length = piece.width;
+  } else {
+    cut = common::TrimBlanks(CutLine(text, w));
+    length = cut.size();
+  }
 
   if (cut.size() == 1 && cut.front() == RULE_MARK) {
     // Exactly w characters, or none: no alignment can move it.
@@ -182,7 +208,6 @@ std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int 
 
   // The cut is never wider than w (but for a cluster wider than w, which the layout's room
   // prevents), so the margins below are never negative.
-  const std::size_t length = common::TextWidth(cut, mode);
   if (length > w) {
     Put(area, cut);
     return length;
