@@ -202,7 +202,6 @@ Cluster ClusterAt(std::string_view text, std::size_t start) {
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
 
 std::uint64_t WordAt(std::string_view text, std::size_t i) {
   std::uint64_t word = 0;
@@ -350,6 +349,7 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     fit.whole = text.size() <= maxWidth;
     fit.size = fit.width = std::min(text.size(), maxWidth);
     if (!fit.whole) fit.lastBlank = text.substr(0, maxWidth).rfind(' ');
+    if (fit.lastBlank != std::string_view::npos) fit.lastBlankWidth = fit.lastBlank;
     return fit;
   }
   const char stop = static_cast<char>(stopByte);

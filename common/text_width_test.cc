@@ -132,6 +132,9 @@ TEST(TextWidthTest, CutsAfterTheMostWholeClustersThatFit) {
     EXPECT_EQ(fit.width, c.width) << c.what;
     EXPECT_EQ(fit.whole, c.fits == c.text) << c.what;
     EXPECT_EQ(fit.lastBlank, c.lastBlank) << c.what;
+    if (c.lastBlank != kNone) {
+      EXPECT_EQ(fit.lastBlankWidth, TextWidth(c.text.substr(0, c.lastBlank), kUtf8)) << c.what;
+    }
   }
 }
 

@@ -151,6 +151,7 @@ void CheckFit(std::string_view t, const std::vector<ModelCluster>& clusters, std
   std::size_t width = 0;
   std::size_t k = 0;
   std::size_t lastBlank = std::string_view::npos;
+  std::size_t lastBlankWidth = 0;
   std::size_t stop = std::string_view::npos;
   for (; k < clusters.size(); ++k) {
     const ModelCluster& c = clusters[k];
@@ -159,8 +160,11 @@ void CheckFit(std::string_view t, const std::vector<ModelCluster>& clusters, std
       break;
     }
     if (width + c.width > w) break;
+    if (c.end == c.start + 1 && t[c.start] == ' ') {
+      lastBlank = c.start;
+      lastBlankWidth = width;
+    }
     width += c.width;
-    if (c.end == c.start + 1 && t[c.start] == ' ') lastBlank = c.start;
   }
   const std::size_t size = k < clusters.size() ? clusters[k].start : t.size();
   const bool whole = k == clusters.size();
@@ -171,6 +175,8 @@ void CheckFit(std::string_view t, const std::vector<ModelCluster>& clusters, std
   FUZZ_CHECK(fit.width == width, where + ": width " + std::to_string(fit.width));
   FUZZ_CHECK(fit.whole == whole, where + ": whole");
   FUZZ_CHECK(fit.lastBlank == lastBlank, where + ": last blank");
+  FUZZ_CHECK(lastBlank == std::string_view::npos || fit.lastBlankWidth == lastBlankWidth,
+             where + ": width before the last blank");
   FUZZ_CHECK(fit.stop == stop, where + ": stop");
 }
 
