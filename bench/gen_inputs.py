@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Generates the benchmark inputs, deterministically from a seed.
 
 One table of 5 columns (words, amounts and counts with "," and ".", some long cells, some
@@ -18,13 +18,11 @@ cells of several lines) is written in several forms and sizes:
                             with other document bytes between them
   table-10cell-count.txt    a table of 10 cells (2 rows) for the start-up measurement
 
-Sizes: 10k, 100k and 1m rows;
-documents of 10,
-    50 and 200 MB(10 ^ 6 bytes).Files go to bench / data / (or --data - dir) and
-        are reused while manifest
-            .json says they were made by the same generator version and seed and their sizes match.
+Sizes: 10k, 100k and 1m rows; documents of 10, 50 and 200 MB (10^6 bytes). Files go to
+bench/data/ (or --data-dir) and are reused while manifest.json says they were made by the
+same generator version and seed and their sizes match.
 
-        Speed : a pool of distinct rows is drawn once and rendered once per form; the large files
+Speed: a pool of distinct rows is drawn once and rendered once per form; the large files
 are sequences of pool rows, so writing them costs little more than the bytes themselves.
 """
 
@@ -50,7 +48,7 @@ CAPTION_TEXT = "Stock list, {rows} rows"
 
 CELL_START_MARKER = b"\x00\x00\x00\x20\x0f\x00\x00\xdc"
 CELL_END_BYTE = b"\xdc"
-#Formatting codes that the extractor removes or converts.
+# Formatting codes that the extractor removes or converts.
 BOLD_ON = b"\xc3\x0c\xc3"
 BOLD_OFF = b"\xc4\x0c\xc4"
 UNDERLINE_ON = b"\xc5\x1a\xc5"
@@ -66,11 +64,11 @@ SYLLABLES = ("ba", "ce", "di", "fo", "gu", "ka", "le", "mi", "no", "pu", "ra", "
              "vo", "wa", "ze", "lan", "mor", "tep", "vic", "dun", "sor", "ket", "pal", "rin",
              "bel", "cor", "dis", "fen", "gar", "hol", "str", "ex", "qua")
 
-#ASCII syllables and the UTF - 8 text of the same display width put in their place.
+# ASCII syllables and the UTF-8 text of the same display width put in their place.
 UTF8_SWAPS = (("ce", "\u00e7e"), ("di", "d\u00ef"), ("ka", "\u30ab"), ("mi", "\u30df"),
               ("se", "\uc11c"), ("ra", "r\u00e1"), ("vo", "v\u00f6"), ("no", "no\u0301"),
               ("ze", "\u03b6e"), ("wa", "\u6771"), ("lan", "\u043b\u0430n"),
-              ("ok", "\U0001f44d"))
+              ("pu", "\U0001f44d"))
 
 COUNT_WRAP = 60  # longest text piece of a column-count line before it is continued
 CONTINUATION = "__"
@@ -299,8 +297,7 @@ def make_table_files(pool, data_dir, name, rows):
 
     path = os.path.join(data_dir, f"table-{name}.tsv")
     write_rows(path, render_tsv(pool.header).encode("ascii"), pool.tsv, indexes)
-    entries[os.path.basename(path)] = {
-  "rows" : rows + 1, "cells" : (rows + 1) * COLUMNS}
+    entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
     return entries
 
 
@@ -316,13 +313,10 @@ def make_doc_file(pool, data_dir, name, size):
         written += len(pool.doc[index])
     rows = len(indexes)
     path = os.path.join(data_dir, f"doc-{name}.bin")
-#A cell whose end byte never comes is dropped by the extractor : the tail holds one.
+    # A cell whose end byte never comes is dropped by the extractor: the tail holds one.
     write_rows(path, preamble + pool.doc_header, pool.doc, indexes,
                CELL_START_MARKER + b"unfinished cell")
-    return {
-  os.path.basename(path) : {
-    "rows" : rows + 1, "cells" : (rows + 1) * COLUMNS
-  }}
+    return {os.path.basename(path): {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}}
 
 
 def make_tiny_file(data_dir):
@@ -330,10 +324,7 @@ def make_tiny_file(data_dir):
     cells = list(HEADER) + ["lamp", "desk lamp, brass", "1,234.50", "lights", "12"]
     with open(path, "wb") as out:
         out.write(("\n".join(cells) + "\n").encode("ascii"))
-    return {
-  os.path.basename(path) : {
-    "rows" : 2, "cells" : 10
-  }}
+    return {os.path.basename(path): {"rows": 2, "cells": 10}}
 
 
 def load_manifest(path):
@@ -352,8 +343,7 @@ def ensure_inputs(data_dir, seed=DEFAULT_SEED, quick=False, force=False, log=pri
     manifest_path = os.path.join(data_dir, "manifest.json")
     manifest = load_manifest(manifest_path)
     if force or manifest.get("version") != GENERATOR_VERSION or manifest.get("seed") != seed:
-        manifest = {
-  "version" : GENERATOR_VERSION, "seed" : seed, "files" : {}}
+        manifest = {"version": GENERATOR_VERSION, "seed": seed, "files": {}}
     files = manifest["files"]
 
     def fresh(names):

@@ -1,10 +1,7 @@
-#!/ usr / bin / env python3
-""
-    "Benchmarks boxgrid and cellpull, side by side with the tools people use instead.
+#!/usr/bin/env python3
+"""Benchmarks boxgrid and cellpull, side by side with the tools people use instead.
 
-    Each program runs on each input once as a warm -
-    up and then-- runs times;
-the table shows
+Each program runs on each input once as a warm-up and then --runs times; the table shows
 the median wall time, input and output throughput (MB = 10^6 bytes), the peak resident
 memory of the runs (the largest ru_maxrss) and ratios:
 
@@ -13,16 +10,13 @@ memory of the runs (the largest ru_maxrss) and ratios:
   x column    time over `column -t -s TAB` on the same table as tab-separated text
 
 Competitors run where they are installed: `column -t`, `w3m -dump` (on the markup input)
-and `python3 -m tabulate` (on the tab-separated text);
-w3m and tabulate only on the sizes that they finish within a minute.Then the targets are
-        checked and printed as PASS /
-    FAIL.
+and `python3 -m tabulate` (on the tab-separated text); w3m and tabulate only on the sizes
+that they finish within a minute. Then the targets are checked and printed as PASS/FAIL.
 
-    Every child is started through bench /
-    measure.cc(compiled on first use into the data folder),
-    so that its peak memory is its own and not that of this interpreter.The runs see
-    LC_ALL = C,
-    no BOXGRID or OQ variable, TMPDIR inside the data folder and standard input from / dev / null; boxgrid gets /-I so that no init file changes its work. One extra run set puts
+Every child is started through bench/measure.cc (compiled on first use into the data
+folder), so that its peak memory is its own and not that of this interpreter. The runs see
+LC_ALL=C, no BOXGRID or OQ variable, TMPDIR inside the data folder and standard input from
+/dev/null; boxgrid gets /-I so that no init file changes its work. One extra run set puts
 boxgrid on a pseudo-terminal (standard input and output a terminal: a keyboard to poll).
 
 Usage: run_bench.py [--quick] [--runs N] [--bin-dir DIR] [--save FILE] [--compare FILE]
@@ -62,8 +56,9 @@ RSS_LIMIT_MB = 16.0
 
 SIZE_ROWS = gen_inputs.TABLE_SIZES
 SIZE_BYTES = gen_inputs.DOC_SIZES
-#-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- launching and \
-    measuring
+
+
+# ---------------------------------------------------------------- launching and measuring
 
 
 class Runner:
@@ -78,33 +73,40 @@ class Runner:
         self.launcher = build_launcher(os.path.join(data_dir, "tools"))
         self.result_file = os.path.join(self.out_dir, "measure.result")
         env = {key: value for key, value in os.environ.items()
-               if key not in ("BOXGRID", "OQ") and not key.startswith("LC_")
-} env.update({"LC_ALL" : "C", "TMPDIR" : self.tmp_dir}) self.env = env
+               if key not in ("BOXGRID", "OQ") and not key.startswith("LC_")}
+        env.update({"LC_ALL": "C", "TMPDIR": self.tmp_dir})
+        self.env = env
 
-    def run(self, argv, stdout_path, timeout)
-    : ""
-      "Runs argv with standard output into stdout_path; returns the launcher's figures."
-      "" remove(self.result_file) stderr_path =
-          os.path.join(self.out_dir, "stderr.txt") with open(stdout_path, "wb") as out,
-                                                        open(stderr_path, "wb") as err
-    : proc = subprocess.Popen([ self.launcher, self.result_file ] + argv, cwd = self.out_dir,
-                              env = self.env, stdin = subprocess.DEVNULL, stdout = out,
-                              stderr = err, start_new_session = True) try
-    : proc
-  .wait(timeout = timeout) except subprocess.TimeoutExpired
-      : os.killpg(proc.pid, signal.SIGKILL) proc
-            .wait() return {"timeout" : True} except BaseException :
-#Its own session does not see the terminal's Ctrl-C: end it here.
-      os.killpg(proc.pid, signal.SIGKILL) proc.wait() raise
-      return self.read_result(proc.returncode, stderr_path)
+    def run(self, argv, stdout_path, timeout):
+        """Runs argv with standard output into stdout_path; returns the launcher's figures."""
+        remove(self.result_file)
+        stderr_path = os.path.join(self.out_dir, "stderr.txt")
+        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+            proc = subprocess.Popen([self.launcher, self.result_file] + argv, cwd=self.out_dir,
+                                    env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=err, start_new_session=True)
+            try:
+                proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                return {"timeout": True}
+            except BaseException:
+                # Its own session does not see the terminal's Ctrl-C: end it here.
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                raise
+        return self.read_result(proc.returncode, stderr_path)
 
-          def run_on_terminal(self, argv, stdout_path, timeout)
-      : ""
-        "Runs argv on a new pseudo-terminal as its controlling terminal and foreground."
-        "" remove(self.result_file) master,
-  slave =
-      os.openpty() fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0)) pid =
-          os.fork() if pid == 0 : try : os.setsid()
+    def run_on_terminal(self, argv, stdout_path, timeout):
+        """Runs argv on a new pseudo-terminal as its controlling terminal and foreground."""
+        remove(self.result_file)
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.setsid()
                 fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
                 for fd in (0, 1, 2):
                     os.dup2(slave, fd)
@@ -119,18 +121,33 @@ class Runner:
         screen = bytearray()
         timed_out = False
         try:
-      while
-        True : left = deadline - time.monotonic() if left <= 0 : timed_out =
-                          True os.killpg(pid, signal.SIGKILL) break ready,
-               _, _ = select.select([master], [], [], left) if not ready : continue try : data
-          = os.read(master, 65536) except OSError : #EIO
-              : every holder of the terminal has closed it break if not data
-              : break screen += data except BaseException
-              : os.killpg(pid, signal.SIGKILL) os.waitpid(pid, 0) os.close(master) raise _,
-              status = os.waitpid(pid, 0) os.close(master) with open(stdout_path, "wb") as out
-              : out.write(screen) if timed_out : return {
-            "timeout" : True
-          }
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    timed_out = True
+                    os.killpg(pid, signal.SIGKILL)
+                    break
+                ready, _, _ = select.select([master], [], [], left)
+                if not ready:
+                    continue
+                try:
+                    data = os.read(master, 65536)
+                except OSError:  # EIO: every holder of the terminal has closed it
+                    break
+                if not data:
+                    break
+                screen += data
+        except BaseException:
+            os.killpg(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            os.close(master)
+            raise
+        _, status = os.waitpid(pid, 0)
+        os.close(master)
+        with open(stdout_path, "wb") as out:
+            out.write(screen)
+        if timed_out:
+            return {"timeout": True}
         return self.read_result(os.waitstatus_to_exitcode(status), None)
 
     def read_result(self, launcher_status, stderr_path):
@@ -161,15 +178,20 @@ def build_launcher(tools_dir):
 
 def remove(path):
     try:
-        os
-          .remove(path) except FileNotFoundError : pass
+        os.remove(path)
+    except FileNotFoundError:
+        pass
 
-                                                   def read_text(path, limit = 2000)
-              : try : with open(path, "rb") as source:
+
+def read_text(path, limit=2000):
+    try:
+        with open(path, "rb") as source:
             return source.read(limit).decode("latin-1")
     except OSError:
         return ""
-#-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- cases
+
+
+# ---------------------------------------------------------------- cases
 
 
 class Case:
@@ -183,8 +205,8 @@ class Case:
         self.argv = argv
         self.input_path = input_path
         self.output_path = output_path
-#Where standard output goes : the output itself(tools that print their result) or a
-#file for the program's messages.
+        # Where standard output goes: the output itself (tools that print their result) or a
+        # file for the program's messages.
         self.stdout_path = stdout_path or output_path
         self.check = check
         self.terminal = terminal
@@ -243,7 +265,7 @@ def measure_case(runner, case, runs, timeout, log):
         return False
     count = runs if warm["wall"] <= SLOW_RUN else min(runs, SLOW_RUNS)
     if warm["wall"] < QUICK_RUN:
-#More runs where they are cheap : the scaling targets divide by these medians.
+        # More runs where they are cheap: the scaling targets divide by these medians.
         count = max(count, min(2 * runs + 1, int(QUICK_RUNS_TIME / max(warm["wall"], 1e-3))))
     if case.group == "tool":
         count = max(1, min(count, int(TOOL_TIME_LIMIT / max(warm["wall"], 1e-3))))
@@ -306,7 +328,8 @@ def tabulate_python():
                 return candidate
     return None
 
-#-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- the benchmark
+
+# ---------------------------------------------------------------- the benchmark
 
 
 class Bench:
@@ -509,18 +532,21 @@ class Bench:
             small.out_bytes = os.path.getsize(small.output_path)
         remove(small.output_path)
 
-#-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- report
+
+# ---------------------------------------------------------------- report
 
 
 def machine_facts(bin_dir, data_dir):
     facts = {}
     try:
-        lscpu
-              = subprocess.run(["lscpu"], capture_output = True, text = True).stdout found =
-                  re.search(r "^Model name:\s*(.+)$", lscpu, re.M) facts["cpu"] =
-                      found.group(1).strip() if found else platform.processor() except OSError
-                  : facts["cpu"] = platform.processor() facts["cores"] = os.cpu_count() try
-                  : with open("/proc/meminfo", encoding = "ascii") as source:
+        lscpu = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+        found = re.search(r"^Model name:\s*(.+)$", lscpu, re.M)
+        facts["cpu"] = found.group(1).strip() if found else platform.processor()
+    except OSError:
+        facts["cpu"] = platform.processor()
+    facts["cores"] = os.cpu_count()
+    try:
+        with open("/proc/meminfo", encoding="ascii") as source:
             total = re.search(r"MemTotal:\s*(\d+)", source.read())
             facts["memory"] = f"{int(total.group(1)) / 1024 / 1024:.0f} GiB" if total else "?"
     except OSError:
@@ -540,17 +566,19 @@ def machine_facts(bin_dir, data_dir):
     if build:
         compiler = build.get("CMAKE_CXX_COMPILER", "?")
         try:
-            version
-                    = subprocess
-                          .run([ compiler, "-dumpfullversion" ], capture_output = True, text = True)
-                          .stdout.strip() except OSError : version = "" facts["build"] =
-                        (f "{os.path.basename(compiler)} {version}".strip() + f
-                         ", {build.get('CMAKE_BUILD_TYPE') or 'no build type'}") return facts
+            version = subprocess.run([compiler, "-dumpfullversion"], capture_output=True,
+                                     text=True).stdout.strip()
+        except OSError:
+            version = ""
+        facts["build"] = (f"{os.path.basename(compiler)} {version}".strip() +
+                          f", {build.get('CMAKE_BUILD_TYPE') or 'no build type'}")
+    return facts
 
-                            def
-                            file_system(path)
-                        : best = ("", "?") try
-                        : with open("/proc/mounts", encoding = "utf-8") as source:
+
+def file_system(path):
+    best = ("", "?")
+    try:
+        with open("/proc/mounts", encoding="utf-8") as source:
             for line in source:
                 fields = line.split()
                 if len(fields) > 2 and path.startswith(fields[1]) and len(fields[1]) > len(best[0]):
@@ -721,7 +749,7 @@ def main():
     bench = Bench(args)
     bench.run()
     facts = machine_facts(args.bin_dir, bench.data_dir)
-#Other work on the machine shows in the timings : say how busy it was.
+    # Other work on the machine shows in the timings: say how busy it was.
     facts["load average"] = f"{load_before:.1f} at the start, {os.getloadavg()[0]:.1f} at the end"
     print()
     print("Machine: " + "; ".join(f"{key} {value}" for key, value in facts.items()))
