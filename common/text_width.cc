@@ -120,10 +120,10 @@ std::uint8_t ComputeInfo(char32_t cp) {
   return info;
 }
 
-// Looked up in a table for the Basic Multilingual Plane, built on first use.
+// Looked up in a table for the two first planes, built on first use.
 const std::vector<std::uint8_t>& InfoTable() {
   static const std::vector<std::uint8_t> table = [] {
-    std::vector<std::uint8_t> infos(0x10000);
+    std::vector<std::uint8_t> infos(0x20000);  // planes 0 and 1 (emoji)
     for (char32_t c = 0; c < infos.size(); ++c) infos[c] = ComputeInfo(c);
     return infos;
   }();
@@ -154,6 +154,7 @@ bool AsciiClusterAt(std::string_view text, std::size_t i) {
 struct Cluster {
   std::size_t end;
   std::size_t width;
+  bool simple = false;  // a printable ASCII or well-formed character: written as it stands
 };
 
 // The cluster starting at `start`.  A pair whose second code point has only the default
@@ -253,9 +254,11 @@ class ClusterWalk {
     if (info != 0) {
       const std::size_t next = i + size;
       const std::size_t width = info & kWidthBits;
-      if (next == text_.size()) return {next, width};
+      if (next == text_.size()) return {next, width, true};
       std::size_t nextSize = 0;
-      if (IsPrintableAscii(bytes_[next]) || SimpleAt(next, nextSize) != 0) return {next, width};
+      if (IsPrintableAscii(bytes_[next]) || SimpleAt(next, nextSize) != 0) {
+        return {next, width, true};
+      }
     }
     return ClusterAt(text_, i);
   }
@@ -343,6 +346,7 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
       fit.stop = text.substr(0, maxWidth + 1).find(static_cast<char>(stopByte));
       if (fit.stop != std::string_view::npos) {
         fit.size = fit.width = fit.stop;
+        fit.asWritten = PlainAsciiFrom(text.substr(0, fit.size), 0) == fit.size;
         return fit;
       }
     }
@@ -350,6 +354,7 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     fit.size = fit.width = std::min(text.size(), maxWidth);
     if (!fit.whole) fit.lastBlank = text.substr(0, maxWidth).rfind(' ');
     if (fit.lastBlank != std::string_view::npos) fit.lastBlankWidth = fit.lastBlank;
+    fit.asWritten = PlainAsciiFrom(text.substr(0, fit.size), 0) == fit.size;
     return fit;
   }
   const char stop = static_cast<char>(stopByte);
@@ -377,6 +382,11 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     }
     const Cluster cluster = walk.At(i);
     if (width + cluster.width > maxWidth) break;
+    if (!cluster.simple) {
+      const std::string_view bytes = text.substr(i, cluster.end - i);
+      if (!IsPlainUtf8Output(bytes) || bytes.find('\t') != std::string_view::npos)
+        fit.asWritten = false;
+    }
     if (cluster.end == i + 1 && c == ' ') {
       fit.lastBlank = i;
       fit.lastBlankWidth = width;

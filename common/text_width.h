@@ -28,6 +28,9 @@ struct TextFit {
   bool whole = false;                              ///< the whole text fits
   std::size_t lastBlank = std::string_view::npos;  ///< last cluster that is exactly " " in it
   std::size_t lastBlankWidth = 0;                  ///< the width of the text before that blank
+  /// The fitting part holds only printable ASCII and well-formed UTF-8: AppendUtf8Output
+  /// would leave it as it stands.
+  bool asWritten = true;
   std::size_t stop = std::string_view::npos;       ///< `stopByte` reached within the width
 };
 

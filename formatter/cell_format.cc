@@ -20,9 +20,14 @@ struct Area {
   TextMode Mode() const { return utf8 != nullptr ? TextMode::UTF8 : TextMode::BYTES; }
 };
 
-void Put(Area& area, std::string_view text) {
+// `asWritten`: the text is known to need no conversion to be written in UTF-8.
+void Put(Area& area, std::string_view text, bool asWritten = false) {
   if (area.utf8 != nullptr) {
-    common::AppendUtf8Output(*area.utf8, text, false);
+    if (asWritten) {
+      area.utf8->append(text);
+    } else {
+      common::AppendUtf8Output(*area.utf8, text, false);
+    }
     return;
   }
   const std::size_t count = std::min(text.size(), area.bytes.size() - area.used);
@@ -44,12 +49,14 @@ void PutBlanks(Area& area, std::size_t blanks) {
 struct CutPiece {
   std::string_view line;
   std::size_t width = 0;
+  bool asWritten = false;  // needs no conversion to be written
 };
 
-// `line` without its blanks at both ends; each blank is one column.
-CutPiece Trimmed(std::string_view line, std::size_t width) {
+// `line` (of the fitting part of `fit`) without its blanks at both ends; each blank is one
+// column.
+CutPiece Trimmed(std::string_view line, std::size_t width, const common::TextFit& fit) {
   const std::string_view trimmed = common::TrimBlanks(line);
-  return {trimmed, width - (line.size() - trimmed.size())};
+  return {trimmed, width - (line.size() - trimmed.size()), fit.asWritten};
 }
 
 // CutLine in UTF-8 mode: whole clusters, at least one, the width known from the cut.
@@ -58,28 +65,28 @@ CutPiece CutLineUtf8(std::string_view& text, std::size_t w) {
   if (fit.stop != std::string_view::npos) {
     const std::string_view line = text.substr(0, fit.stop);
     text = common::TrimLeading(text.substr(fit.stop + 1));
-    return Trimmed(line, fit.width);
+    return Trimmed(line, fit.width, fit);
   }
   if (!fit.whole) {
     if (fit.lastBlank != std::string_view::npos) {
       const std::string_view line = text.substr(0, fit.lastBlank);
       text = common::TrimLeading(text.substr(fit.lastBlank + 1));
-      return Trimmed(line, fit.lastBlankWidth);
+      return Trimmed(line, fit.lastBlankWidth, fit);
     }
     if (fit.size == 0) {
       // A cluster wider than the room: taken whole, so that the cut goes on.
       const std::size_t end = common::ClusterEnd(text, 0, TextMode::UTF8);
       const std::string_view line = text.substr(0, end);
       text = text.substr(end);
-      return {line, common::ClusterWidth(line, TextMode::UTF8)};
+      return {line, common::ClusterWidth(line, TextMode::UTF8), false};
     }
     const std::string_view line = text.substr(0, fit.size);
     text = text.substr(fit.size);
-    return Trimmed(line, fit.width);
+    return Trimmed(line, fit.width, fit);
   }
   const std::string_view line = text;
   text = text.substr(text.size());
-  return Trimmed(line, fit.width);
+  return Trimmed(line, fit.width, fit);
 }
 
 // Cuts the next raw line off `text` (already trimmed) for width `w` >= 1.
@@ -111,11 +118,11 @@ std::string_view CutLine(std::string_view& text, std::size_t w) {
 // Puts `line` widened to `w` by doubling its blanks from the right, pass after pass.
 // Works on the gap sizes, so each pass costs the number of gaps, not a rebuild of the line.
 // Returns the width put.
-std::size_t PutJustified(Area& area, std::string_view line, std::size_t w) {
+std::size_t PutJustified(Area& area, std::string_view line, std::size_t w, bool asWritten) {
   const TextMode mode = area.Mode();
   std::size_t length = common::TextWidth(line, mode);
   if (length >= w || common::FindBlank(line, 0, mode) == std::string_view::npos) {
-    Put(area, line);
+    Put(area, line, asWritten);
     return length;
   }
   std::vector<std::string_view> words;
@@ -142,7 +149,7 @@ std::size_t PutJustified(Area& area, std::string_view line, std::size_t w) {
     }
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
-    Put(area, words[i]);
+    Put(area, words[i], asWritten);
     if (i < gaps.size()) PutBlanks(area, gaps[i]);
   }
   return w;
@@ -179,11 +186,13 @@ std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int 
   const TextMode mode = area.Mode();
   text = common::TrimBlanks(text);
   std::string_view cut;
-  std::size_t length = 0;  // the cut's width
+  std::size_t length = 0;   // the cut's width
+  bool asWritten = false;  // the cut needs no conversion to be written
   if (mode == TextMode::UTF8) {
     const CutPiece piece = CutLineUtf8(text, w);
     cut = piece.line;
     length = piece.width;
+    asWritten = piece.asWritten;
   } else {
     cut = common::TrimBlanks(CutLine(text, w));
     length = cut.size();
@@ -209,22 +218,22 @@ std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int 
   // The cut is never wider than w (but for a cluster wider than w, which the layout's room
   // prevents), so the margins below are never negative.
   if (length > w) {
-    Put(area, cut);
+    Put(area, cut, asWritten);
     return length;
   }
   switch (alignment) {
     case ALIGN_CENTER:
       PutBlanks(area, (w - length) / 2);
-      Put(area, cut);
+      Put(area, cut, asWritten);
       break;
     case ALIGN_RIGHT:
       PutBlanks(area, w - length);
-      Put(area, cut);
+      Put(area, cut, asWritten);
       break;
     case ALIGN_JUSTIFY:
-      return PutJustified(area, cut, w);
+      return PutJustified(area, cut, w, asWritten);
     default:
-      Put(area, cut);
+      Put(area, cut, asWritten);
       break;
   }
   switch (alignment) {
