@@ -117,5 +117,20 @@ TEST(Cp437Test, GlyphsOfTheCodePage) {
   EXPECT_EQ(Cp437ToUtf8("\xc9\x01\0x"s), "\xe2\x95\x94\xe2\x98\xba x");
 }
 
+TEST(ConsoleTest, Utf8TextShowsUtf8WithTheOutputMapping) {
+  // Well-formed UTF-8 as it stands, other bytes as CP437 characters, controls as glyphs:
+  // on a terminal or not, for names and data alike.
+  const std::string bytes = "Caf\u00e9 \x82\x1b[2J\t"s;
+  const std::string shown = "Caf\u00e9 \u00e9\u2190[2J\u25cb";
+  for (const ConsoleMode mode : {kUtf8Terminal, kPlainTerminal, kRedirected}) {
+    StringSink sink;
+    Console console(sink, mode);
+    console.SetUtf8Text(true);
+    console.PrintName(bytes);
+    console.PrintData(bytes);
+    EXPECT_EQ(sink.text, shown + shown);
+  }
+}
+
 }  // namespace
 }  // namespace common
