@@ -360,8 +360,12 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
   const char stop = static_cast<char>(stopByte);
   const std::size_t n = text.size();
   const ClusterWalk walk(text);
+  // Kept in locals, not in `fit`, so that the loop runs in registers.
   std::size_t i = 0;
   std::size_t width = 0;
+  std::size_t lastBlank = std::string_view::npos;
+  std::size_t lastBlankWidth = 0;
+  bool asWritten = true;
   while (i < n) {
     const char c = text[i];
     const unsigned char b = static_cast<unsigned char>(c);
@@ -372,10 +376,9 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     // Printable ASCII not followed by a byte that could join it: one column.
     if (IsPrintableAscii(b) && (i + 1 == n || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
       if (width == maxWidth) break;
-      if (c == ' ') {
-        fit.lastBlank = i;
-        fit.lastBlankWidth = width;
-      }
+      const bool blank = c == ' ';
+      lastBlank = blank ? i : lastBlank;
+      lastBlankWidth = blank ? width : lastBlankWidth;
       ++width;
       ++i;
       continue;
@@ -385,11 +388,11 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     if (!cluster.simple) {
       const std::string_view bytes = text.substr(i, cluster.end - i);
       if (!IsPlainUtf8Output(bytes) || bytes.find('\t') != std::string_view::npos)
-        fit.asWritten = false;
+        asWritten = false;
     }
     if (cluster.end == i + 1 && c == ' ') {
-      fit.lastBlank = i;
-      fit.lastBlankWidth = width;
+      lastBlank = i;
+      lastBlankWidth = width;
     }
     width += cluster.width;
     i = cluster.end;
@@ -397,7 +400,11 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
   fit.size = i;
   fit.width = width;
   fit.whole = i == n;
-  if (fit.whole || fit.stop != std::string_view::npos) fit.lastBlank = std::string_view::npos;
+  fit.asWritten = asWritten;
+  if (!fit.whole && fit.stop == std::string_view::npos) {
+    fit.lastBlank = lastBlank;
+    fit.lastBlankWidth = lastBlankWidth;
+  }
   return fit;
 }
 
