@@ -9,7 +9,11 @@
 
 namespace common {
 
-/// How texts are measured and written.
+/// How texts are measured and written.  In UTF-8 mode a cluster is 2 columns when a code
+/// point in it is wide, fullwidth or emoji-presented, when it holds U+FE0F or is a flag; 0
+/// when it holds only zero-width code points; else 1.  Control bytes are read as the CP437
+/// glyphs they are written as (the break mark 01h and TAB stand alone), and a cluster with
+/// no base counts the column it adds to the one-column character it follows when written.
 enum class TextMode : unsigned char {
   BYTES,  ///< one byte is one character of width 1 (CP437)
   UTF8,   ///< UTF-8: grapheme clusters of 0, 1 or 2 columns
