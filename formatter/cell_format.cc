@@ -181,14 +181,15 @@ bool IsNumberText(std::string_view line) {
 namespace {
 
 // The cell line into `area`; its width in columns (bytes mode: its bytes).
+// One instance per mode, so that the bytes mode (the hot path) carries no UTF-8 step.
+template <TextMode mode>
 std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int numericAlignment,
                       std::string_view rule, Area& area) {
-  const TextMode mode = area.Mode();
   text = common::TrimBlanks(text);
   std::string_view cut;
-  std::size_t length = 0;   // the cut's width
+  std::size_t length = 0;  // the cut's width
   bool asWritten = false;  // the cut needs no conversion to be written
-  if (mode == TextMode::UTF8) {
+  if constexpr (mode == TextMode::UTF8) {
     const CutPiece piece = CutLineUtf8(text, w);
     cut = piece.line;
     length = piece.width;
@@ -255,7 +256,7 @@ std::size_t RoomOf(int width) {
 std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
                           std::string_view rule, std::span<char> bytes) {
   Area area{bytes};
-  PlaceLine(text, RoomOf(width), alignment, numericAlignment, rule, area);
+  PlaceLine<TextMode::BYTES>(text, RoomOf(width), alignment, numericAlignment, rule, area);
   return area.used;
 }
 
@@ -263,7 +264,8 @@ void AppendCellLine(std::string_view& text, int width, int alignment, int numeri
                     std::string_view rule, std::string& out) {
   Area area{{}, 0, &out};
   const std::size_t w = RoomOf(width);
-  const std::size_t placed = PlaceLine(text, w, alignment, numericAlignment, rule, area);
+  const std::size_t placed =
+      PlaceLine<TextMode::UTF8>(text, w, alignment, numericAlignment, rule, area);
   if (placed < w) out.append(w - placed, ' ');
 }
 
@@ -272,7 +274,7 @@ std::string NextCellLine(std::string_view& text, int width, int alignment, int n
   if (mode == common::TextMode::UTF8) {
     std::string line;
     Area area{{}, 0, &line};
-    PlaceLine(text, RoomOf(width), alignment, numericAlignment, rule, area);
+    PlaceLine<TextMode::UTF8>(text, RoomOf(width), alignment, numericAlignment, rule, area);
     return line;
   }
   std::string line(RoomOf(width), ' ');
