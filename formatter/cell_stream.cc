@@ -5,6 +5,7 @@
 #include "common/early_end.h"
 #include "common/strings.h"
 #include "formatter/decode.h"
+#include "formatter/html_reader.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
 #include "formatter/run_context.h"
@@ -328,7 +329,11 @@ void ScanInput(RunContext& ctx) {
   output.Create(outputName, outputName);
   {
     OutputBinding binding(ctx, output);
-    ScanLines(ctx, input, store);
+    if (ctx.settings.inputForm == InputForm::HTML) {
+      ScanHtml(ctx, ReadWholeInput(input), store);
+    } else {
+      ScanLines(ctx, input, store);
+    }
     if (ctx.settings.pageLength > 0) {
       ctx.console.Print("Pages written: ");
       ctx.console.PrintNumber(ctx.page.pagesCompleted + 1);
