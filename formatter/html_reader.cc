@@ -29,15 +29,25 @@ constexpr int kMaxInnerTableDepth = 32;
 // The no-break space that blanks of preformatted text become.
 constexpr char32_t kNoBreakSpace = 0xA0;
 
+// The parser's options: parse errors are not recorded (browsers ignore them, and keeping
+// them costs time and memory without bound on broken pages).
+GumboOptions ParserOptions() {
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  return options;
+}
+
 // The parser's output, destroyed on every way out.
 struct ParsedDocument {
   explicit ParsedDocument(std::string_view utf8)
-      : output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size())) {}
+      : options(ParserOptions()),
+        output(gumbo_parse_with_options(&options, utf8.data(), utf8.size())) {}
   ~ParsedDocument() {
-    if (output != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output);
+    if (output != nullptr) gumbo_destroy_output(&options, output);
   }
   ParsedDocument(const ParsedDocument&) = delete;
   ParsedDocument& operator=(const ParsedDocument&) = delete;
+  GumboOptions options;
   GumboOutput* output;
 };
 
