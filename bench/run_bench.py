@@ -436,6 +436,8 @@ class Bench:
                                                            "-1", "-f", "grid", tsv_in], tsv_in,
                                                     os.path.join(out, "tabulate.txt"),
                                                     check=check_output, group="tool"))
+            html_cases = self.html_cases(size, data, out, w3m) if size in gen_inputs.HTML_TABLES \
+                else []
             self.input_floor(f"count-in:{size}", count_in, size, "cat (count input)", [count])
             self.input_floor(f"markup-in:{size}", markup_in, size, "cat (markup input)",
                              [markup, dumped])
@@ -460,6 +462,24 @@ class Bench:
             tty = self.count_case(size, count_in, out, terminal=True)
             self.measure_with_floor(tty)
             tty.cat_in = self.cases.get(f"cat:count-in:{size}")
+
+    def html_cases(self, size, data, out, w3m):
+        """boxgrid /HTML on the HTML page of the table, and w3m -dump on the same page."""
+        html_in = os.path.join(data, f"table-{size}.html")
+        html = Case(f"boxgrid-html:{size}", "boxgrid /HTML", size,
+                    self.program_argv(self.boxgrid, ["/HTML", "/-I", html_in,
+                                                     os.path.join(out, "html.tab")]),
+                    html_in, os.path.join(out, "html.tab"), os.path.join(out, "messages.txt"),
+                    None if self.args.stub else check_boxgrid, group="boxgrid-html")
+        self.measure_with_floor(html)
+        dumped = None
+        if w3m:
+            dumped = Case(f"w3m-html:{size}", "w3m -dump (HTML page)", size,
+                          [w3m, "-dump", "-T", "text/html", "-cols", "80", html_in], html_in,
+                          os.path.join(out, "w3m-html.txt"), check=check_output, group="tool")
+            self.measure_with_floor(dumped, timeout=TOOL_TIME_LIMIT)
+        self.input_floor(f"html-in:{size}", html_in, size, "cat (HTML page)", [html, dumped])
+        return [html, dumped]
 
     def count_case(self, size, count_in, out, terminal=False):
         """boxgrid /5 on the column-count table, redirected or on a pseudo-terminal."""
@@ -629,6 +649,12 @@ def check_targets(bench):
                 big.cat_out if big else None, "cat")
         compare(f"boxgrid {label} 1M rows vs 100k rows", big, 11,
                 get(f"boxgrid-{form}:100k"), "the 100k run")
+    for size in ("10k", "100k"):
+        html = get(f"boxgrid-html:{size}")
+        compare(f"boxgrid /HTML {size} rows vs the markup form", html, 3,
+                get(f"boxgrid-markup:{size}"), "boxgrid markup")
+        compare(f"boxgrid /HTML {size} rows vs w3m -dump on the page", html, 1,
+                get(f"w3m-html:{size}"), "w3m -dump")
     pull = get("cellpull:200mb")
     compare("cellpull 200 MB vs 50 MB", pull, 4.4, get("cellpull:50mb"), "the 50 MB run")
     compare("cellpull 200 MB vs cat of the document", pull, 5, pull.cat_in if pull else None,
