@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "common/cp437.h"
 #include "formatter/cell_format.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
@@ -41,7 +40,6 @@ struct Drawing {
   std::array<long long, MAX_COLUMNS + 1> edge{};  // edge[k]: line position after column k
   std::size_t buffer = 0;
   int set = 0;  // 0-based start of the style's characters
-  bool utf8 = false;
   bool noLines = false;                                         // "N": no border line at all
   bool noRowSeparator = false;                                  // "…V": no line between body rows
   std::unordered_map<int, std::vector<std::string>> cellLines;  // of the band being drawn
@@ -68,13 +66,10 @@ char BorderByte(const Drawing& d, BorderLineKind kind, int code) {
   return BORDER_STRINGS[kind][static_cast<std::size_t>(d.set + code - 1)];
 }
 
+// Border bytes are CP437, as those of BorderLine, so that every line of a table is drawn
+// alike whatever output conversion follows.
 void PutBorder(Drawing& d, char byte, std::size_t count = 1) {
-  if (!d.utf8) {
-    d.line.append(count, byte);
-    return;
-  }
-  const std::string_view glyph = common::Cp437Glyph(static_cast<unsigned char>(byte));
-  for (std::size_t i = 0; i < count; ++i) d.line.append(glyph);
+  d.line.append(count, byte);
 }
 
 // Line positions of columns c..e between the bar before c (or the left edge) and the bar
@@ -315,7 +310,6 @@ void DrawSpanTable(RunContext& ctx, SpanGrid& grid) {
   const Settings& s = ctx.settings;
   d.buffer = static_cast<std::size_t>(std::max(s.buffer, 0));
   d.set = std::clamp(s.borderSetStart, 1, 16) - 1;
-  d.utf8 = s.utf8;
   d.noLines = s.border == "N";
   d.noRowSeparator = !s.border.empty() && s.border.back() == 'V';
   FillOwners(d);
