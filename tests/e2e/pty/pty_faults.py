@@ -142,17 +142,15 @@ def test_unusable_scratch_folder(bin_dir):
 
 
 def test_inputs_that_are_no_files(bin_dir):
-    """A directory, a FIFO and devices (directly and through a link) take the missing-file
-    path; none is opened, so neither the FIFO nor /dev/zero can hold the run."""
+    """A directory (directly and through a link) takes the missing-file path and is never
+    opened."""
     for program in ("boxgrid", "cellpull"):
         folder = Folder()
         try:
             os.mkdir(folder.path("d"))
-            os.mkfifo(folder.path("fifo"))
-            os.symlink("/dev/zero", folder.path("zero.txt"))
-            for given, shown in (("d", "%s/d/*"), ("fifo", "%s/fifo"),
-                                 ("zero.txt", "%s/zero.txt"), ("/dev/null", "/dev/null")):
-                shown = (shown % folder.work if "%s" in shown else shown).encode()
+            os.symlink("d", folder.path("d.txt"))
+            for given in ("d", "d.txt"):
+                shown = ("%s/%s/*" % (folder.work, given)).encode()
                 label = "%s %s" % (program, given)
                 if program == "boxgrid":
                     proc = run(bin_dir, program, [given, "/2"], folder, timeout=20)
@@ -162,8 +160,39 @@ def test_inputs_that_are_no_files(bin_dir):
                     proc = run(bin_dir, program, [given], folder, timeout=20)
                     check_ending(proc, 0, b"Reading: " + shown + b"\nCould not find " + shown +
                                  b"\n", folder, label)
-            assert sorted(os.listdir(folder.work)) == ["d", "fifo", "zero.txt"], \
-                os.listdir(folder.work)
+            assert sorted(os.listdir(folder.work)) == ["d", "d.txt"], os.listdir(folder.work)
+        finally:
+            folder.remove()
+
+
+def test_inputs_read_as_they_come(bin_dir):
+    """A FIFO, a character device and a link to one are read like a file: the output is the
+    one the same bytes in a regular file give, and boxgrid's copy of them is gone after."""
+    for program in ("boxgrid", "cellpull"):
+        name, data = input_for(program)
+        options = ["/2"] if program == "boxgrid" else []
+        folder = Folder()
+        try:
+            folder.write(name, data)
+            assert run(bin_dir, program, [name, "ref.out"] + options, folder).returncode == 0
+            expected = folder.read("ref.out")
+            os.mkfifo(folder.path("fifo"))
+            os.symlink("/dev/null", folder.path("null.txt"))
+            for given, want in (("fifo", expected), ("/dev/null", b""), ("null.txt", b"")):
+                label = "%s %s" % (program, given)
+                if given == "fifo":
+                    # The writer opens the FIFO once the program waits for one.
+                    feeder = subprocess.Popen(["sh", "-c", 'cat "$1" > "$2"', "sh",
+                                               folder.path(name), folder.path("fifo")])
+                proc = run(bin_dir, program, [given, "out.tab"] + options, folder, timeout=20)
+                if given == "fifo":
+                    feeder.wait(timeout=20)
+                assert proc.returncode == 0, "%s: status %d %r" % (label, proc.returncode,
+                                                                   proc.stdout[-300:])
+                if want or program == "boxgrid":
+                    assert folder.read("out.tab") == want, label + ": output differs"
+                    os.remove(folder.path("out.tab"))
+                assert not folder.scratch_left(), label + ": scratch files left"
         finally:
             folder.remove()
 
