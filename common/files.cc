@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/early_end.h"
+#include "common/process.h"
 #include "common/std_streams.h"
 
 namespace common {
@@ -94,6 +95,8 @@ void OutputFile::CreateStandardOutput(std::optional<ConsoleMode> display) {
   path_.clear();
   owned_ = false;
   display_ = display;
+  // Closed at start: /dev/null stands there, and the table would be lost without a word.
+  if (StandardDescriptorWasClosed(1)) FailIo("write", name_, EBADF);
   fd_ = 1;
 }
 
@@ -144,6 +147,7 @@ void InputFile::Open(const std::string& path, std::string_view shownName) {
 void InputFile::OpenStandardInput(std::string_view shownName) {
   Close();
   name_ = std::string(shownName);
+  if (StandardDescriptorWasClosed(0)) FailIo("read", name_, EBADF);
   Adopt(0, false);
 }
 

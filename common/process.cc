@@ -20,6 +20,8 @@ namespace {
 std::atomic<const char*> g_scratch_paths[2] = {nullptr, nullptr};
 std::atomic<const termios*> g_terminal_saved{nullptr};
 std::atomic<int> g_terminal_fd{-1};
+// Set once at start, before anything reads it.
+bool g_closed_at_start[3] = {false, false, false};
 
 extern "C" void OnFatalSignal(int sig) {
   for (const std::atomic<const char*>& slot : g_scratch_paths)
@@ -48,6 +50,7 @@ void WriteStderr(const std::string& line) {
 void PrepareProcess() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1) {
+      g_closed_at_start[fd] = true;
       int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
       if (opened >= 0 && opened != fd) {
         ::dup2(opened, fd);
@@ -60,6 +63,10 @@ void PrepareProcess() {
   sa.sa_handler = OnFatalSignal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+bool StandardDescriptorWasClosed(int fd) {
+  return fd >= 0 && fd <= 2 && g_closed_at_start[fd];
 }
 
 void RegisterScratchPath(const char* path, ScratchSlot slot) {

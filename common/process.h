@@ -15,6 +15,10 @@ namespace common {
 /// for SIGINT, SIGTERM and SIGHUP.
 void PrepareProcess();
 
+/// True when descriptor `fd` (0-2) was closed when the process started, so that what stands
+/// on it now is the /dev/null that PrepareProcess put there.
+bool StandardDescriptorWasClosed(int fd);
+
 /// The scratch files a run may hold at once, each removed by the signal handlers.
 enum class ScratchSlot { CELL_STORE, INPUT_SPOOL };
 
