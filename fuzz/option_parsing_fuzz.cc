@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "common/test_dir.h"
 #include "formatter/options.h"
 #include "formatter/run_context.h"
+#include "formatter/syntax_help.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -99,11 +101,13 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
   }
   FUZZ_CHECK(s.outputExtension.find('/') == std::string::npos, shown);
-  FUZZ_CHECK(!s.inputFile.empty() && s.inputFile.front() == '/', shown);
-  FUZZ_CHECK(common::FileExists(s.inputFile), shown + "\nthe input does not exist");
+  // "-" is standard input, here /dev/null.
+  const bool fromStdin = s.inputFile == "-";
+  FUZZ_CHECK(fromStdin || (!s.inputFile.empty() && s.inputFile.front() == '/'), shown);
+  FUZZ_CHECK(fromStdin || common::FileExists(s.inputFile), shown + "\nthe input does not exist");
   // An output name that the normaliser refuses (a control byte in it) is left empty; the
   // output cannot be created then, which the scan reports.
-  FUZZ_CHECK(s.outputFile.empty() || s.outputFile.front() == '/', shown);
+  FUZZ_CHECK(s.outputFile.empty() || s.outputFile == "-" || s.outputFile.front() == '/', shown);
   FUZZ_CHECK(!formatter::SameFile(s.inputFile, s.outputFile), shown + "\ninput is output");
 }
 
@@ -128,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string initText = initFile ? in.ConsumeRandomLengthString(400) : std::string();
   const std::string inputText = in.ConsumeRemainingBytesAsString();
 
+  // "-" names standard input: an empty one, so that no run waits for it.
+  static const bool stdinEmpty = ::freopen("/dev/null", "r", stdin) != nullptr;
+  FUZZ_CHECK(stdinEmpty, "standard input not on /dev/null");
   fuzz::ScopedCurrentDirectory inside(Sandbox());
   const std::string dir = Sandbox();
   fs::create_directories(dir + "/d");
@@ -166,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shown += "\ninput " + fuzz::Escaped(inputText, 200) + "\nconsole " + fuzz::Escaped(said, 600);
 
   if (status == formatter::EXIT_USAGE) {
-    FUZZ_CHECK(EndsWith(said, "  /?&H gives you help with hexadecimal and decimal codes\n"), shown);
+    FUZZ_CHECK(EndsWith(said, std::string(formatter::HELP_PAGE_THREE.back()) + "\n"), shown);
   } else if (status == formatter::EXIT_NO_INPUT) {
     FUZZ_CHECK(EndsWith(said, "Could not find infile\n"), shown);
   } else {
