@@ -1,146 +1,18 @@
-"""Both programs on streams: a FIFO that never gets a writer, signals while boxgrid copies
-its input aside, a copy that cannot be written, the table on a terminal, standard input
-typed at a terminal, standard output that is the input, and every long option against the
-"/" form it stands for."""
+"""Both programs on streams and terminals: the table on a terminal, standard input typed at
+a terminal, and every long option against the "/" form it stands for.  The stream faults
+are in pty_faults.py."""
 import os
-import re
-import resource
-import signal
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 
 from ptyrun import PtyRun  # noqa: E402
-from pty_faults import DOCUMENT, SAME_FILE, TABLE_INPUT, Folder, input_for, run  # noqa: E402
-
-BIG_TABLE = b"".join(b"row %d of a long table with words\n" % i for i in range(40000))
-
+from pty_faults import DOCUMENT, TABLE_INPUT, Folder, run  # noqa: E402
 
 def program_path(bin_dir, program):
     return os.path.abspath(os.path.join(bin_dir, program))
-
-
-def spool_files(folder):
-    return [os.path.join(folder.tmp, n) for n in folder.scratch_left()]
-
-
-def wait_until(condition, timeout, what):
-    end = time.time() + timeout
-    while time.time() < end:
-        if condition():
-            return
-        time.sleep(0.02)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def test_fifo_without_a_writer_waits_until_interrupted(bin_dir):
-    for program in ("boxgrid", "cellpull"):
-        folder = Folder()
-        try:
-            os.mkfifo(folder.path("fifo"))
-            args = ["fifo", "out.tab"] + (["/2"] if program == "boxgrid" else [])
-            proc = subprocess.Popen([program_path(bin_dir, program)] + args, cwd=folder.work,
-                                    env=folder.env(), stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            assert proc.poll() is None, program + ": did not wait for a writer"
-            proc.send_signal(signal.SIGINT)
-            proc.communicate(timeout=20)
-            assert proc.returncode == -signal.SIGINT, "%s: %r" % (program, proc.returncode)
-            assert not folder.scratch_left() and not os.path.exists(folder.path("out.tab")), \
-                program
-        finally:
-            folder.remove()
-
-
-def test_signal_while_the_input_is_copied_leaves_no_file(bin_dir):
-    """The writer sends part of the table and keeps the pipe open, so boxgrid is in the
-    middle of its copy when the signal comes."""
-    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        folder = Folder()
-        try:
-            proc = subprocess.Popen([program_path(bin_dir, "boxgrid"), "-", "out.tab", "/2"],
-                                    cwd=folder.work, env=folder.env(), stdin=subprocess.PIPE,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            proc.stdin.write(BIG_TABLE[:len(BIG_TABLE) // 2])
-            proc.stdin.flush()
-
-            def copying():
-                files = spool_files(folder)
-                return files and os.path.getsize(files[0]) > 0
-            wait_until(copying, 20, "the copy")
-            assert os.stat(spool_files(folder)[0]).st_mode & 0o777 == 0o600
-            proc.send_signal(sig)
-            proc.communicate(timeout=20)
-            label = signal.Signals(sig).name
-            assert proc.returncode == -sig, "%s: status %r" % (label, proc.returncode)
-            assert not folder.scratch_left(), label + ": copy left behind"
-            assert not os.path.exists(folder.path("out.tab")), label
-        finally:
-            folder.remove()
-
-
-def test_copy_that_cannot_be_written(bin_dir):
-    """A write refused while copying (a file-size limit stands in for a full disk) names
-    the copy; nothing is left behind and no output is created."""
-    folder = Folder()
-    try:
-        def limit():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 16, 1 << 16))
-        proc = subprocess.run([program_path(bin_dir, "boxgrid"), "-", "out.tab", "/2"],
-                              cwd=folder.work, env=folder.env(), input=BIG_TABLE,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit,
-                              timeout=60)
-        assert proc.returncode == 1, proc.stdout[-300:]
-        last = proc.stdout.splitlines()[-1].decode()
-        pattern = r"Cannot write %s/boxgrid-\w{6}: File too large" % re.escape(folder.tmp)
-        assert re.fullmatch(pattern, last), last
-        assert b"Done." not in proc.stdout
-        assert not folder.scratch_left() and not os.path.exists(folder.path("out.tab"))
-    finally:
-        folder.remove()
-
-
-def test_standard_output_that_is_the_input_is_refused(bin_dir):
-    for program in ("boxgrid", "cellpull"):
-        name, data = input_for(program)
-        args = [name, "-"] + (["/2"] if program == "boxgrid" else [])
-        folder = Folder()
-        try:
-            folder.write(name, data)
-            with open(folder.path(name), "ab") as same:
-                proc = run(bin_dir, program, args, folder, stdout=same)
-            assert proc.returncode == (255 if program == "boxgrid" else 0), program
-            assert SAME_FILE in proc.stderr, proc.stderr[-400:]
-            assert folder.read(name) == data and not folder.scratch_left(), program
-        finally:
-            folder.remove()
-
-
-def test_table_into_a_closed_pipe(bin_dir):
-    for program in ("boxgrid", "cellpull"):
-        name, data = input_for(program)
-        args = [name, "-"] + (["/2"] if program == "boxgrid" else [])
-        folder = Folder()
-        try:
-            folder.write(name, data)
-            reader, writer = os.pipe()
-            os.close(reader)
-            try:
-                proc = run(bin_dir, program, args, folder, stdout=writer)
-            finally:
-                os.close(writer)
-            assert proc.returncode == 1, program
-            assert proc.stderr.endswith(b"\nCannot write standard output: Broken pipe\n"), \
-                proc.stderr[-300:]
-            assert not folder.scratch_left(), program
-        finally:
-            folder.remove()
 
 
 def pty_env(folder, locale="C.UTF-8"):
