@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "common/early_end.h"
 #include "common/file_spec.h"
 #include "common/platform_services.h"
 #include "common/strings.h"
+#include "extractor/long_options.h"
 
 namespace extractor {
 namespace {
@@ -22,6 +24,15 @@ constexpr std::string_view kHelpLines[] = {
     "    with an extension of /EXT=.TST",
     "  /EXT=.xxx says the default output extension is \".xxx\"; defaults to /EXT=.TST",
     "  /? or /HELP or HELP gives you this syntactical help",
+    "  /ALL also finds the cells whose start code holds alignment or attributes;",
+    "    /-ALL reverses",
+    "  /QUIET shows only warnings and errors",
+    "  - as infile reads standard input; - as outfile writes standard output",
+    "  --version shows the version and does nothing else",
+    "  Long forms: --continuation=s is /CONT=s, --ext=.xxx is /EXT=.xxx,",
+    "    --width=n is /WIDTH=n, --wrap and --no-wrap are /WRAP and /-WRAP,",
+    "    --debug and --no-debug are /DEBUG and /-DEBUG, --all is /ALL,",
+    "    --quiet is /QUIET, --help is /?",
 };
 
 // One command-line element as a word; words after the first "--" are file names only.
@@ -77,14 +88,16 @@ void TakeFileName(ExtractorSettings& settings, const std::string& word, common::
 
 // Sets the wrap width from the number after "=", refusing values outside 1-32767.
 void TakeWidth(ExtractorSettings& settings, const std::string& upper, std::size_t valueAt,
-               common::Console& console) {
+               common::Console& console, const std::string& shown) {
   long long value = common::NumberValue(std::string_view(upper).substr(valueAt));
-  if (value < 1 || value > MAX_WRAP_WIDTH) RefuseWord(console, "Invalid option setting: ", upper);
+  if (value < 1 || value > MAX_WRAP_WIDTH) RefuseWord(console, "Invalid option setting: ", shown);
   settings.wrapWidth = static_cast<int>(value);
 }
 
-// Applies one option word (upper-cased); an unknown one is refused.
-void ApplyOption(ExtractorSettings& settings, const std::string& upper, common::Console& console) {
+// Applies one option word (upper-cased); an unknown one is refused.  Messages quote `shown`,
+// the word as typed, upper-cased.
+void ApplyOption(ExtractorSettings& settings, const std::string& upper, common::Console& console,
+                 const std::string& shown) {
   static constexpr std::string_view kWidthPrefixes[] = {"/LEN=", "/LENGTH=", "/WID=", "/WIDTH="};
   if (upper == "/?" || upper == "/HELP") ShowHelp(console);
   if (StartsWith(upper, "/CONT=")) {
@@ -100,13 +113,21 @@ void ApplyOption(ExtractorSettings& settings, const std::string& upper, common::
     return;
   }
   for (std::string_view prefix : kWidthPrefixes) {
-    if (StartsWith(upper, prefix)) return TakeWidth(settings, upper, prefix.size(), console);
+    if (StartsWith(upper, prefix)) return TakeWidth(settings, upper, prefix.size(), console, shown);
   }
   if (upper == "/WRAP" || upper == "/-WRAP") {
     settings.wrap = upper == "/WRAP";
     return;
   }
-  RefuseWord(console, "Invalid option setting: ", upper);
+  if (upper == "/ALL" || upper == "/-ALL") {
+    settings.allMarkers = upper == "/ALL";
+    return;
+  }
+  if (upper == "/QUIET") {
+    settings.quiet = true;
+    return;
+  }
+  RefuseWord(console, "Invalid option setting: ", shown);
 }
 
 void PrintNameLine(common::Console& console, std::string_view lead, std::string_view name) {
@@ -159,8 +180,15 @@ ExtractorSettings ParseExtractorWords(const std::vector<std::string>& args,
       TakeFileName(settings, word.text, console);
     } else if (word.text == "-h" || word.text == "--help") {
       ShowHelp(console);
+    } else if (common::LooksLikeLongOption(word.text)) {
+      // A long form is read as its "/" form; an unknown one is refused as typed.
+      std::optional<std::string> slash = common::TranslateLongOption(word.text, LONG_OPTIONS);
+      const std::string upper = common::UpperAscii(word.text);
+      if (!slash) RefuseWord(console, "Invalid option setting: ", upper);
+      ApplyOption(settings, common::UpperAscii(*slash), console, upper);
     } else if (word.text.front() == '/' && !IsFileWord(word.text)) {
-      ApplyOption(settings, common::UpperAscii(word.text), console);
+      const std::string upper = common::UpperAscii(word.text);
+      ApplyOption(settings, upper, console, upper);
     } else if (common::UpperAscii(word.text) == "HELP") {
       ShowHelp(console);
     } else {

@@ -30,6 +30,8 @@ struct ExtractorSettings {
   int wrapWidth = DEFAULT_WRAP_WIDTH;                      ///< text per output line, 1-32767
   bool wrap = true;                                        ///< wrap long cells
   bool debugEcho = false;                                  ///< echo every cell on the console
+  bool allMarkers = false;  ///< /ALL: a cell also starts after a marker of any attribute byte
+  bool quiet = false;       ///< /QUIET: no banner, file lines or report
 };
 
 /// The first banner line: "CELLPULL", blanks to column 60, the revision date.
@@ -38,7 +40,7 @@ std::string BannerLine();
 /// Prints the banner: the revision line, the two notice lines and an empty line.
 void PrintBanner(common::Console& console);
 
-/// Prints the eight lines of the syntax help.
+/// Prints the lines of the syntax help.
 void PrintSyntaxHelp(common::Console& console);
 
 /// True for a "/"-word that is a path: it holds a second "/" before its first "=" (anywhere

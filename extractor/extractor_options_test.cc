@@ -22,7 +22,16 @@ const std::string kHelp =
     "  outfile is the name of the output file to create; defaults to input file\n"
     "    with an extension of /EXT=.TST\n"
     "  /EXT=.xxx says the default output extension is \".xxx\"; defaults to /EXT=.TST\n"
-    "  /? or /HELP or HELP gives you this syntactical help\n";
+    "  /? or /HELP or HELP gives you this syntactical help\n"
+    "  /ALL also finds the cells whose start code holds alignment or attributes;\n"
+    "    /-ALL reverses\n"
+    "  /QUIET shows only warnings and errors\n"
+    "  - as infile reads standard input; - as outfile writes standard output\n"
+    "  --version shows the version and does nothing else\n"
+    "  Long forms: --continuation=s is /CONT=s, --ext=.xxx is /EXT=.xxx,\n"
+    "    --width=n is /WIDTH=n, --wrap and --no-wrap are /WRAP and /-WRAP,\n"
+    "    --debug and --no-debug are /DEBUG and /-DEBUG, --all is /ALL,\n"
+    "    --quiet is /QUIET, --help is /?\n";
 
 struct Parsed {
   std::optional<int> status;  // set when the run ended
@@ -86,12 +95,36 @@ TEST(ExtractorOptionsTest, EndsWithMessageAndHelp) {
       {{"/", "a"}, "Invalid option setting: \"/\"\n"},
       {{"/-h", "a"}, "Invalid option setting: \"/-H\"\n"},
       {{"/x/y", "/p/q", "/home/ann/r"}, "Invalid parameter \"/HOME/ANN/R\"\n"},
+      {{"a", "--bogus"}, "Invalid option setting: \"--BOGUS\"\n"},
+      {{"a", "--width=0"}, "Invalid option setting: \"--WIDTH=0\"\n"},
+      {{"--help=x", "a"}, "Invalid option setting: \"--HELP=X\"\n"},
   };
   for (const Case& c : cases) {
     Parsed parsed = ParseWords(c.args);
     std::string shown = c.args.empty() ? "(none)" : c.args.front();
     EXPECT_EQ(parsed.status, 0) << shown;
     EXPECT_EQ(parsed.console, c.message + kHelp) << shown;
+  }
+}
+
+TEST(ExtractorOptionsTest, AllMarkersAndQuiet) {
+  struct Case {
+    std::vector<std::string> args;
+    bool all;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{"a"}, false, false},
+      {{"a", "/all"}, true, false},
+      {{"a", "/ALL", "/-ALL"}, false, false},
+      {{"a", "--all", "/quiet"}, true, true},
+      {{"a", "--QUIET"}, false, true},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = ParseWords(c.args);
+    EXPECT_FALSE(parsed.status.has_value()) << parsed.console;
+    EXPECT_EQ(parsed.settings.allMarkers, c.all) << c.args.back();
+    EXPECT_EQ(parsed.settings.quiet, c.quiet) << c.args.back();
   }
 }
 
@@ -120,6 +153,15 @@ TEST(ExtractorOptionsTest, AppliesWordsInOrder) {
       {{"/-wrap", "/wrap", "a"}, "a", "", "__", ".TST", 80, true, false},
       {{"/debug", "a"}, "a", "", "__", ".TST", 80, true, true},
       {{"/DEBUG", "/-DEBUG", "a"}, "a", "", "__", ".TST", 80, true, false},
+      {{"--width=60", "--no-wrap", "--debug", "a"}, "a", "", "__", ".TST", 60, false, true},
+      {{"--WRAP", "--no-debug", "--ext=.lst", "--continuation=+", "a"},
+       "a",
+       "",
+       "+",
+       ".LST",
+       80,
+       true,
+       false},
       {{"/cont=+", "a"}, "a", "", "+", ".TST", 80, true, false},
       {{"/CONT=", "a"}, "a", "", "", ".TST", 80, true, false},
       {{"/cont=ab", "a"}, "a", "", "AB", ".TST", 80, true, false},

@@ -1,5 +1,7 @@
 #include "formatter/driver.h"
 
+#include "common/long_options.h"
+#include "common/version.h"
 #include "formatter/cell_stream.h"
 #include "formatter/options.h"
 
@@ -13,6 +15,10 @@ std::string BannerLine() {
 }
 
 void RunFormatter(RunContext& ctx) {
+  if (common::AsksForVersion(ctx.args)) {
+    ctx.console.PrintLine("boxgrid " + std::string(common::VERSION));
+    return;
+  }
   ctx.console.ClearScreen();
   ctx.console.PrintLine(BannerLine());
   ParseOptions(ctx);

@@ -8,8 +8,9 @@ namespace formatter {
 /// The banner line: "BOXGRID", blanks to column 60, "Last revised 05/21/96".
 std::string BannerLine();
 
-/// One formatter run: clears the screen (terminal only), prints the banner, parses the
-/// options, scans the input into the output and prints "Done.".  Early ends throw RunEnd.
+/// One formatter run: "--version" prints the version and nothing else; otherwise it clears
+/// the screen (terminal only), prints the banner, parses the options, scans the input into
+/// the output and prints "Done.".  Early ends throw RunEnd.
 void RunFormatter(RunContext& ctx);
 
 }  // namespace formatter

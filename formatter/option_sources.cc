@@ -8,6 +8,7 @@
 #include "common/platform_services.h"
 #include "common/strings.h"
 #include "console/code_table.h"
+#include "formatter/long_options.h"
 #include "formatter/tokenizer.h"
 
 namespace formatter {
@@ -155,8 +156,12 @@ OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
   const std::string extra = EnvValue(ctx, base);
   const std::vector<std::string> extraWords = SplitAllArguments(extra, " ");
 
-  std::vector<std::string> switchWords = sources.commandLine;
-  switchWords.insert(switchWords.end(), extraWords.begin(), extraWords.end());
+  // The scans read long forms as their "/" forms, as option parsing does.
+  std::vector<std::string> switchWords;
+  for (const std::string& word : sources.commandLine)
+    switchWords.push_back(common::SlashForm(word, LONG_OPTIONS));
+  for (const std::string& word : extraWords)
+    switchWords.push_back(common::SlashForm(word, LONG_OPTIONS));
   const std::string typed = SwitchScanText(switchWords);
   const std::string upper = common::UpperCase(typed);
   const bool quiet = Contains(upper, "/Q ");
@@ -207,8 +212,8 @@ OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
   sources.text = ComposedPiece(initOptions) + ComposedPiece(extra);
 
   std::vector<std::string> codeWords = switchWords;
-  for (std::string& word : SplitAllArguments(initOptions, " "))
-    codeWords.push_back(std::move(word));
+  for (const std::string& word : SplitAllArguments(initOptions, " "))
+    codeWords.push_back(common::SlashForm(word, LONG_OPTIONS));
   if (Contains(common::UpperCase(SwitchScanText(codeWords)), "/?&H")) {
     console::ShowCodeTable(ctx.console, ctx.keyboard);
   }

@@ -9,6 +9,7 @@
 #include "console/logo.h"
 #include "console/pause_prompt.h"
 #include "formatter/decode.h"
+#include "formatter/long_options.h"
 #include "formatter/syntax_help.h"
 #include "formatter/tokenizer.h"
 
@@ -83,7 +84,9 @@ void ApplyAlignment(RunContext& ctx, AlignLetters& letters, std::string_view t) 
   std::size_t eq = t.find('=');
   std::string_view qualifier = t.substr(6, eq - 6);
   char letter = eq + 1 < t.size() ? t[eq + 1] : '\0';
-  if (letter != 'R' && letter != 'L' && letter != 'C' && letter != 'J') {
+  // Decimal-point alignment applies to numbers only.
+  const bool decimal = letter == 'D' && qualifier == "N";
+  if (letter != 'R' && letter != 'L' && letter != 'C' && letter != 'J' && !decimal) {
     std::string line = "Invalid /ALIGN";
     line.append(qualifier);
     line.append("=c specification.  Must be R, L, C, or J.");
@@ -113,6 +116,8 @@ AlignCode CodeOfLetter(char letter) {
       return ALIGN_CENTER;
     case 'J':
       return ALIGN_JUSTIFY;
+    case 'D':
+      return ALIGN_DECIMAL;
     default:
       return ALIGN_LEFT;
   }
@@ -126,6 +131,8 @@ char LetterOfCode(AlignCode code) {
       return 'C';
     case ALIGN_JUSTIFY:
       return 'J';
+    case ALIGN_DECIMAL:
+      return 'D';
     default:
       return 'L';
   }
@@ -201,8 +208,14 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const OptionArgument& arg = arguments[i];
     if (arg.text.empty()) continue;
-    if (arg.fileOnly || IsFileWord(arg.text)) {
+    if (arg.fileOnly) {
       ApplyFileName(ctx, arg.text, pass);
+      continue;
+    }
+    // A long form is read as its "/" form; messages quote the argument as typed.
+    const std::string typed = common::SlashForm(arg.text, LONG_OPTIONS);
+    if (IsFileWord(typed)) {
+      ApplyFileName(ctx, typed, pass);
       continue;
     }
     // The argument after /CONT or /RULE; never one that came after "--".
@@ -213,7 +226,9 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
       return pass == OptionPass::COMMAND ? common::UpperCase(next->text) : next->text;
     };
 
-    const std::string t = common::UpperCase(arg.text);
+    const std::string t = common::UpperCase(typed);
+    const std::string shown = common::UpperCase(arg.text);
+    if (common::LooksLikeLongOption(t)) RefuseOption(ctx, shown);  // an unknown long form
     if (t == "/?" || t == "/HELP" || t == "HELP") {
       ShowSyntaxHelp(ctx);
     } else if (StartsWith(t, "/ALIGN=") || StartsWith(t, "/ALIGNH=") || StartsWith(t, "/ALIGNN=") ||
@@ -227,8 +242,8 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
       }
       s.border = std::string(style);
     } else if (StartsWith(t, "/BUFF=")) {
-      int buffer = OptionNumber(ctx, t, ValueOf(t));
-      if (buffer < 0) RefuseOption(ctx, t);  // the borders need 0 or more
+      int buffer = OptionNumber(ctx, shown, ValueOf(t));
+      if (buffer < 0) RefuseOption(ctx, shown);  // the borders need 0 or more
       s.buffer = buffer;
     } else if (StartsWith(t, "/CONT=")) {
       s.continuation = DecodeText(ValueOf(t));
@@ -245,23 +260,23 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
       s.eject = false;
     } else if (StartsWith(t, "/EXT=.")) {
       // An extension holding "/" would let the option text choose another folder.
-      if (Contains(t.substr(5), '/')) RefuseOption(ctx, t);
+      if (Contains(t.substr(5), '/')) RefuseOption(ctx, shown);
       s.outputExtension = t.substr(5);
     } else if (t == "/-I" || (StartsWith(t, "/I") && Contains(t, '.'))) {
       // The init file choice, made by the option sources.
     } else if (StartsWith(t, "/LEN=") || StartsWith(t, "/LENGTH=") || StartsWith(t, "/WID=") ||
                StartsWith(t, "/WIDTH=")) {
-      s.width = OptionNumber(ctx, t, ValueOf(t));
+      s.width = OptionNumber(ctx, shown, ValueOf(t));
     } else if (StartsWith(t, "/PAGE=")) {
-      s.pageLength = OptionNumber(ctx, t, ValueOf(t));
+      s.pageLength = OptionNumber(ctx, shown, ValueOf(t));
       if (s.pageLength < 0) {
         RefuseWithLine(ctx, "Invalid page length.  Must be greater 0 (continuous) or more.");
       }
     } else if (StartsWith(t, "/PAGEW=")) {
-      s.pageWidth = OptionNumber(ctx, t, ValueOf(t));
+      s.pageWidth = OptionNumber(ctx, shown, ValueOf(t));
       if (s.pageWidth <= 0) RefuseWithLine(ctx, "Invalid page width.  Must be positive integer.");
     } else if (t == "/RULE") {
-      if (next != nullptr && StartsWith(next->text, "/")) {
+      if (next != nullptr && StartsWith(common::SlashForm(next->text, LONG_OPTIONS), "/")) {
         s.rule = "-";  // the next argument is an option of its own
       } else {
         s.rule = next != nullptr ? DecodeText(nextValue()) : std::string();
@@ -269,12 +284,30 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
       }
     } else if (StartsWith(t, "/RULE=")) {
       s.rule = DecodeText(ValueOf(t));
+    } else if (t == "/UTF8" || t == "/-UTF8") {
+      s.utf8 = t == "/UTF8";
+    } else if (t == "/LF" || t == "/-LF") {
+      s.lineFeedOnly = t == "/LF";
+    } else if (t == "/TSV") {
+      s.inputForm = InputForm::TSV;
+    } else if (t == "/CSV") {
+      s.inputForm = InputForm::CSV;
+      s.csvDelimiter = ',';
+    } else if (StartsWith(t, "/CSV=")) {
+      // One character, upper-cased as every option value is.
+      if (t.size() != 6) RefuseOption(ctx, shown);
+      s.inputForm = InputForm::CSV;
+      s.csvDelimiter = t[5];
+    } else if (t == "/HTML") {
+      s.inputForm = InputForm::HTML;
+    } else if (t == "/QUIET") {
+      s.quiet = true;
     } else if (t.size() >= 2 && t[0] == '/' && IsDigit(t[1])) {
-      s.columnCount = OptionNumber(ctx, t, std::string_view(t).substr(1));
+      s.columnCount = OptionNumber(ctx, shown, std::string_view(t).substr(1));
     } else if (t.size() >= 2 && t[0] == '/' && (t[1] == '+' || t[1] == '-' || t[1] == '@')) {
       s.columnAdjust = t.substr(1);
     } else if (t[0] == '/') {
-      RefuseOption(ctx, t);
+      RefuseOption(ctx, shown);
     } else {
       ApplyFileName(ctx, arg.text, pass);
     }
@@ -352,6 +385,26 @@ bool ResolveSettings(RunContext& ctx, const AlignLetters& letters) {
   return true;
 }
 
+std::string SettingsEchoTail(const Settings& s) {
+  std::string tail;
+  switch (s.inputForm) {
+    case InputForm::TSV:
+      tail += " /TSV";
+      break;
+    case InputForm::CSV:
+      tail += s.csvDelimiter == ',' ? std::string(" /CSV") : std::string(" /CSV=") + s.csvDelimiter;
+      break;
+    case InputForm::HTML:
+      tail += " /HTML";
+      break;
+    case InputForm::LINES:
+      break;
+  }
+  if (s.utf8) tail += " /UTF8";
+  if (s.lineFeedOnly) tail += " /LF";
+  return tail;
+}
+
 void PrintSettingsEcho(RunContext& ctx) {
   const Settings& s = ctx.settings;
   common::Console& out = ctx.console;
@@ -370,6 +423,7 @@ void PrintSettingsEcho(RunContext& ctx) {
   out.PrintData(s.continuation);
   out.Print(" /RULE=");
   out.PrintData(s.rule);
+  out.Print(SettingsEchoTail(s));
   out.EndLine();
 }
 
@@ -382,6 +436,8 @@ void ShowSyntaxHelp(RunContext& ctx) {
   for (std::string_view line : HELP_PAGE_ONE) ctx.console.PrintLine(line);
   console::PausePrompt(ctx.console, ctx.keyboard, "-- more --", true);
   for (std::string_view line : HELP_PAGE_TWO) ctx.console.PrintLine(line);
+  console::PausePrompt(ctx.console, ctx.keyboard, "-- more --", true);
+  for (std::string_view line : HELP_PAGE_THREE) ctx.console.PrintLine(line);
   common::EndRun(EXIT_USAGE);
 }
 
@@ -418,14 +474,17 @@ void ParseOptions(RunContext& ctx) {
     ApplyArguments(ctx, letters, SecondPassArguments(lines.optionText), OptionPass::INPUT_FILE);
   }
 
-  if (s.columnCount == 0 && !s.tableMarkupSeen)
+  // The delimited and HTML forms take their columns from the input.
+  const bool lineForm = s.inputForm == InputForm::LINES;
+  if (lineForm && s.columnCount == 0 && !s.tableMarkupSeen)
     RefuseWithLine(ctx, "Required column count missing.");
   if (!s.outputFile.empty()) {
     common::EXTFSPEC(s.outputFile, "", s.outputFile);
   } else {
     s.outputFile = common::ReplaceExtension(s.inputFile, s.outputExtension);
   }
-  if (s.columnCount > kMaxColumns) RefuseWithLine(ctx, "Program limited to handling 20 columns");
+  if (lineForm && s.columnCount > kMaxColumns)
+    RefuseWithLine(ctx, "Program limited to handling 20 columns");
   if (s.pageWidth == 0) s.pageWidth = s.width;
   if (s.pageWidth < s.width) {
     RefuseWithLine(ctx, "Invalid /PAGEW=n setting; must be greater or equal to /WIDTH=n setting.");

@@ -74,6 +74,10 @@ bool SameFile(const std::string& input, const std::string& output);
 /// column adjustments and returns false after printing the message for a bad value.
 bool ResolveSettings(RunContext& ctx, const AlignLetters& letters);
 
+/// The end of the echo's second line: " /TSV", " /CSV" or " /CSV=c", or " /HTML"; then
+/// " /UTF8"; then " /LF"; empty when none of them is set.
+std::string SettingsEchoTail(const Settings& s);
+
 /// Prints the two lines "Other parms: ..." and "             /WIDTH=...".
 void PrintSettingsEcho(RunContext& ctx);
 

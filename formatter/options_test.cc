@@ -11,6 +11,7 @@
 #include "common/early_end.h"
 #include "common/files.h"
 #include "formatter/option_test_run.h"
+#include "formatter/syntax_help.h"
 
 namespace formatter {
 namespace {
@@ -67,6 +68,13 @@ std::string Field(const Settings& s, const std::string& name) {
       {"outputExtension", [](const Settings& s) { return s.outputExtension; }},
       {"tableMarkupSeen",
        [](const Settings& s) { return std::string(s.tableMarkupSeen ? "true" : "false"); }},
+      {"inputForm",
+       [](const Settings& s) { return std::to_string(static_cast<int>(s.inputForm)); }},
+      {"csvDelimiter", [](const Settings& s) { return std::string(1, s.csvDelimiter); }},
+      {"utf8", [](const Settings& s) { return std::string(s.utf8 ? "true" : "false"); }},
+      {"lineFeedOnly",
+       [](const Settings& s) { return std::string(s.lineFeedOnly ? "true" : "false"); }},
+      {"quiet", [](const Settings& s) { return std::string(s.quiet ? "true" : "false"); }},
   };
   auto it = fields.find(name);
   return it == fields.end() ? "no field " + name : it->second(s);
@@ -317,7 +325,67 @@ INSTANTIATE_TEST_SUITE_P(
                    {"in.txt", "/3", "/CONT=++"},
                    "/=a++b__\n/=/CONT=__\n",
                    {{"caption", "ab__"}, {"continuation", "__"}}},
-        AcceptCase{"CaptionNullWord", {"in.txt", "/3"}, "/=none\n", {{"caption", ""}}}),
+        AcceptCase{"CaptionNullWord", {"in.txt", "/3"}, "/=none\n", {{"caption", ""}}},
+        AcceptCase{"NewOptionsInAnyCase",
+                   {"in.txt", "/3", "/utf8", "/Lf", "/tsv", "/Quiet", "/ALIGNN=d"},
+                   "",
+                   {{"utf8", "true"},
+                    {"lineFeedOnly", "true"},
+                    {"inputForm", "1"},
+                    {"quiet", "true"},
+                    {"alignNumeric", "7"}}},
+        AcceptCase{"LaterSettingWins",
+                   {"in.txt", "/3", "/UTF8", "/-UTF8", "/LF", "/-LF", "/CSV=;", "/HTML", "/CSV"},
+                   "",
+                   {{"utf8", "false"},
+                    {"lineFeedOnly", "false"},
+                    {"inputForm", "2"},
+                    {"csvDelimiter", ","}}},
+        AcceptCase{
+            "CsvDelimiterUpperCased", {"in.txt", "/3", "/CSV=x"}, "", {{"csvDelimiter", "X"}}},
+        AcceptCase{"NewOptionsFromOptionLines",
+                   {"in.txt", "/3"},
+                   "/=/HTML /UTF8 --lf\n",
+                   {{"inputForm", "3"}, {"utf8", "true"}, {"lineFeedOnly", "true"}}},
+        AcceptCase{"LongForms",
+                   {"in.txt", "--columns=4", "--WIDTH=60", "--border=sv", "--align=r",
+                    "--align-header=l", "--align-numbers=c", "--align-stubs=j", "--page=50",
+                    "--page-width=70", "--no-eject", "--buffer=2", "--continuation=++",
+                    "--ext=.lst", "--debug", "--rule=*", "--adjust=+5-3", "--utf8", "--csv=;"},
+                   "",
+                   {{"columnCount", "4"},
+                    {"width", "60"},
+                    {"border", "SV"},
+                    {"alignDefault", "5"},
+                    {"alignHeader", "2"},
+                    {"alignNumeric", "4"},
+                    {"alignStub", "3"},
+                    {"pageLength", "50"},
+                    {"pageWidth", "70"},
+                    {"eject", "false"},
+                    {"buffer", "2"},
+                    {"continuation", "++"},
+                    {"outputFile", "{D}/in.LST"},
+                    {"debug", "true"},
+                    {"rule", "*"},
+                    {"columnAdjust", "+5-3"},
+                    {"utf8", "true"},
+                    {"inputForm", "2"},
+                    {"csvDelimiter", ";"}}},
+        AcceptCase{"LongFormsReversing",
+                   {"in.txt", "/3", "/DEBUG", "--no-debug", "--eject", "--lf", "--no-lf",
+                    "--no-utf8", "--tsv", "--html", "--quiet"},
+                   "",
+                   {{"debug", "false"},
+                    {"eject", "true"},
+                    {"lineFeedOnly", "false"},
+                    {"utf8", "false"},
+                    {"inputForm", "3"},
+                    {"quiet", "true"}}},
+        AcceptCase{"LoneRuleBeforeALongForm",
+                   {"in.txt", "/3", "/RULE", "--width=60"},
+                   "",
+                   {{"rule", "-"}, {"width", "60"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that is refused: the status and the last message line before the help.
@@ -409,6 +477,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "Invalid option setting: \"/BUFF=-1\""},
         RefuseCase{"LoneSlash", {"in.txt", "/3", "/"}, "", "Invalid option setting: \"/\""},
         RefuseCase{"QuietIsNoOption", {"in.txt", "/3", "/Q"}, "", "Invalid option setting: \"/Q\""},
+        RefuseCase{"CsvDelimiterOfTwo",
+                   {"in.txt", "/3", "/CSV=;;"},
+                   "",
+                   "Invalid option setting: \"/CSV=;;\""},
+        RefuseCase{"CsvDelimiterMissing",
+                   {"in.txt", "/3", "/CSV="},
+                   "",
+                   "Invalid option setting: \"/CSV=\""},
+        RefuseCase{"DecimalOnlyForNumbers",
+                   {"in.txt", "/3", "/ALIGN=D"},
+                   "",
+                   "Invalid /ALIGN=c specification.  Must be R, L, C, or J."},
+        RefuseCase{"UnknownLongForm",
+                   {"in.txt", "/3", "--widht=5"},
+                   "",
+                   "Invalid option setting: \"--WIDHT=5\""},
+        RefuseCase{"LongFormQuotedAsTyped",
+                   {"in.txt", "/3", "--width=99999"},
+                   "",
+                   "Invalid option setting: \"--WIDTH=99999\""},
+        RefuseCase{"LongFormWithoutItsValue",
+                   {"in.txt", "/3", "--width"},
+                   "",
+                   "Invalid option setting: \"--WIDTH\""},
+        RefuseCase{"LongFormChecksAsItsSlashForm",
+                   {"in.txt", "/3", "--border=X"},
+                   "",
+                   "Invalid /BORDER=c specification.  Must be D, S, T, B, N, DV, SV, or TV."},
         RefuseCase{"NullInitIsNoOption",
                    {"in.txt", "/3", "/inull"},
                    "",
@@ -602,6 +698,12 @@ TEST(ParseOptionsTest, SettingsEcho) {
        "Outfile: {D}/SALES.LST\n"
        "Other parms: /EXT=.LST /BORDER=TV /ALIGN=J /ALIGNH=R /ALIGNS=C /ALIGNN=L\n"
        "             /WIDTH=-5 /PAGE=66 /PAGEW=132 /-EJECT /BUFF=0 /CONT= /RULE==*\n"},
+      {{"SALES.TXT", "/CSV=;", "/UTF8", "/LF", "/ALIGNN=D"},
+       "InFile:  {D}/SALES.TXT  Scanning...\n"
+       "Outfile: {D}/SALES.TAB\n"
+       "Other parms: /EXT=.TAB /BORDER=D /ALIGN=L /ALIGNH=C /ALIGNS=L /ALIGNN=D\n"
+       "             /WIDTH=80 /PAGE=0 /PAGEW=80 /EJECT /BUFF=1 /CONT=__ /RULE=\xC4 /CSV=; /UTF8 "
+       "/LF\n"},
   };
   for (const Case& c : cases) {
     OptionTestRun run;
@@ -632,7 +734,7 @@ TEST(ShowSyntaxHelpTest, PagesAroundThePause) {
   std::vector<std::string> lines;
   common::StringLineSource source(run.Shown());
   for (std::string line; source.ReadLine(line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 1u + 19u + 22u);
+  ASSERT_EQ(lines.size(), 1u + 19u + 22u + HELP_PAGE_THREE_SIZE);
   EXPECT_EQ(lines[0], "BOXGRID table formatter  Command syntax:");
   EXPECT_EQ(lines[1], "  BOXGRID infile [ outfile ] [ /n ] [ /EXT=.xxx ] [ /BORDER=c ]");
   EXPECT_EQ(lines[5], "where:");
@@ -644,6 +746,7 @@ TEST(ShowSyntaxHelpTest, PagesAroundThePause) {
             "  /EJECT says to eject between pages; /-EJECT reverses; /EJECT is initially def");
   EXPECT_EQ(lines[28].size(), 79u);
   EXPECT_EQ(lines[41], "  /?&H gives you help with hexadecimal and decimal codes");
+  EXPECT_EQ(lines[42], HELP_PAGE_THREE[0]);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
 }
 

@@ -13,6 +13,15 @@ enum AlignCode : int {
   ALIGN_CENTER = 4,   ///< centred (C)
   ALIGN_RIGHT = 5,    ///< flush right (R)
   ALIGN_DEFAULT = 6,  ///< resolved per row: header, stub or body default
+  ALIGN_DECIMAL = 7,  ///< numbers only: decimal points lined up (D); never stored with a cell
+};
+
+/// How the input is read.
+enum class InputForm {
+  LINES,  ///< a cell per line, or HTML-like markup once a "<TABLE>" line is seen
+  TSV,    ///< /TSV: a row per line, cells separated by TAB
+  CSV,    ///< /CSV: comma-separated values (the delimiter in Settings::csvDelimiter)
+  HTML,   ///< /HTML: an HTML document
 };
 
 /// Forced line break inside a cell or caption text.
@@ -28,27 +37,32 @@ inline constexpr int EXIT_USAGE = 255;
 
 /// Every option value of a run, with its default.
 struct Settings {
-  std::string inputFile;             ///< absolute path of the input
-  std::string outputFile;            ///< absolute path of the output
-  int columnCount = 0;               ///< /n; 0 = markup input
-  int width = 80;                    ///< /WIDTH=
-  int pageLength = 0;                ///< /PAGE=; 0 = one continuous page
-  int pageWidth = 0;                 ///< /PAGEW=; 0 until resolved to width; layout may raise it
-  bool eject = true;                 ///< /EJECT
-  bool debug = false;                ///< /DEBUG
-  int buffer = 1;                    ///< /BUFF=: blanks on each side of a vertical bar
-  std::string continuation = "__";   ///< /CONT=
+  std::string inputFile;            ///< absolute path of the input
+  std::string outputFile;           ///< absolute path of the output
+  int columnCount = 0;              ///< /n; 0 = markup input
+  int width = 80;                   ///< /WIDTH=
+  int pageLength = 0;               ///< /PAGE=; 0 = one continuous page
+  int pageWidth = 0;                ///< /PAGEW=; 0 until resolved to width; layout may raise it
+  bool eject = true;                ///< /EJECT
+  bool debug = false;               ///< /DEBUG
+  int buffer = 1;                   ///< /BUFF=: blanks on each side of a vertical bar
+  std::string continuation = "__";  ///< /CONT=
   std::string rule = std::string(1, '\0');  ///< /RULE=; one NUL byte = unset
-  std::string border = "D";          ///< /BORDER=
-  int borderSetStart = 11;           ///< 1, 6, 11 or 16, from border
+  std::string border = "D";                 ///< /BORDER=
+  int borderSetStart = 11;                  ///< 1, 6, 11 or 16, from border
   AlignCode alignDefault = ALIGN_LEFT;
   AlignCode alignHeader = ALIGN_CENTER;
   AlignCode alignNumeric = ALIGN_RIGHT;
   AlignCode alignStub = ALIGN_LEFT;
-  std::string columnAdjust;          ///< /+n/-n/@n chain without its leading "/"
-  std::string caption;               ///< caption lines; LINE_BREAK_MARK for forced breaks
-  std::string outputExtension = ".TAB";  ///< /EXT=. (kept for the settings echo)
-  bool tableMarkupSeen = false;      ///< a line "<TABLE>" was found by the pre-scan
+  std::string columnAdjust;                ///< /+n/-n/@n chain without its leading "/"
+  std::string caption;                     ///< caption lines; LINE_BREAK_MARK for forced breaks
+  std::string outputExtension = ".TAB";    ///< /EXT=. (kept for the settings echo)
+  bool tableMarkupSeen = false;            ///< a line "<TABLE>" was found by the pre-scan
+  InputForm inputForm = InputForm::LINES;  ///< /TSV, /CSV, /HTML
+  char csvDelimiter = ',';                 ///< /CSV=c
+  bool utf8 = false;                       ///< /UTF8: UTF-8 text, widths in display columns
+  bool lineFeedOnly = false;               ///< /LF: output lines end with LF alone
+  bool quiet = false;                      ///< /QUIET: only warnings and errors on the console
 };
 
 }  // namespace formatter

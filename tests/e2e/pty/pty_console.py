@@ -127,6 +127,8 @@ def syntax_help(bin_dir, locale, program=None):
         expect(run, b"Command syntax:", "notice line")
         expect(run, b"-- more -- -- press any key", "help pause")
         run.send(b" ")
+        expect(run, b"-- more -- -- press any key", "second help pause", 2)
+        run.send(b" ")
         assert run.exit_code() == 255
         return run.output
     finally:

@@ -1,5 +1,6 @@
-"""Pseudo-terminal runs of the formatter's syntax help: the pause between its two pages."""
+"""Pseudo-terminal runs of the formatter's syntax help: the pauses between its pages."""
 import os
+import time
 import shutil
 import tempfile
 
@@ -29,12 +30,33 @@ def run_help(bin_dir, key):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def test_help_pause_key_shows_the_second_page(bin_dir):
-    run, code = run_help(bin_dir, b" ")
-    assert code == 255, (code, run.output[-2000:])
-    after = run.output[run.output.index(PAUSE):]
-    assert PAGE_TWO_START in after and PAGE_TWO_END in after, after[-2000:]
-    assert b"Escape pressed." not in run.output
+PAGE_THREE_START = b"/UTF8 says input and output are UTF-8 text"
+
+
+def test_help_pause_key_shows_the_second_and_third_pages(bin_dir):
+    work = tempfile.mkdtemp(prefix="pty-options-")
+    try:
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "TERM": "xterm",
+               "LC_ALL": "C.UTF-8"}
+        run = PtyRun([os.path.join(bin_dir, "boxgrid"), "/?"], cwd=work, env=env)
+        assert run.wait_for(PAUSE), run.output[-2000:]
+        run.send(b" ")
+        end = time.time() + 10
+        while run.output.count(PAUSE) < 2 and time.time() < end:
+            run.read_for(0.05)
+        assert run.output.count(PAUSE) == 2, run.output[-2000:]
+        # The second page is complete and the run waits: the third has not come yet.
+        run.read_for(0.3)
+        after = run.output[run.output.index(PAUSE):]
+        assert PAGE_TWO_START in after and PAGE_TWO_END in after, after[-2000:]
+        assert PAGE_THREE_START not in run.output, run.output[-2000:]
+        run.send(b" ")
+        code = run.exit_code()
+        assert code == 255, (code, run.output[-2000:])
+        assert PAGE_THREE_START in run.output, run.output[-2000:]
+        assert b"Escape pressed." not in run.output
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def test_help_pause_escape_aborts_with_status_0(bin_dir):
