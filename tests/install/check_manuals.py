@@ -22,9 +22,9 @@ UNLISTED = {
                  "/-WRAP", "/DEBUG", "/-DEBUG"],
 }
 
-# "/" words of a help text: a sign and capitals ("/-EJECT", "/?&H", "/ALIGNH=" from
+# "/" words of a help text: a sign and capitals ("/-EJECT", "/?&H", "/UTF8", "/ALIGNH=" from
 # "/ALIGNH=c") or a placeholder in small letters ("/n", "/+n"); "/1" and "/{+n}" are not.
-SLASH_WORD = re.compile(r"(?<![A-Za-z0-9])/[-+@]?(?:[A-Z?&]+=?|[a-z]+)")
+SLASH_WORD = re.compile(r"(?<![A-Za-z0-9])/[-+@]?(?:[A-Z?&][A-Z0-9?&]*=?|[a-z]+)")
 LONG_WORD = re.compile(r"(?<![A-Za-z0-9-])--[a-z][a-z0-9-]*=?")
 
 
@@ -67,22 +67,25 @@ def help_words(program):
     return set(SLASH_WORD.findall(text)) | set(LONG_WORD.findall(text))
 
 
-def table_words(dump):
-    """The long options of a table dump ("LONG<TAB>/FORM" lines) and their "/" forms."""
+def table_words(dump, program):
+    """The long options of program's table and their "/" forms, from the dump's
+    "LONG<TAB>/FORM" lines."""
+    result = run([dump, program])
+    assert result.returncode == 0, result
     words = set()
-    for line in run([dump]).stdout.decode().splitlines():
+    for line in result.stdout.decode().splitlines():
         long_form, slash_form = line.split("\t")
         words.update(LONG_WORD.findall(long_form))
         words.update(SLASH_WORD.findall(slash_form))
     return words
 
 
-def options(man_dir, bin_dir, dumps):
+def options(man_dir, bin_dir, dump):
     missing = []
     for program in ("boxgrid", "cellpull"):
         words = help_words(os.path.join(bin_dir, program)) | set(UNLISTED[program])
-        if program in dumps:
-            words |= table_words(dumps[program])
+        if dump:
+            words |= table_words(dump, program)
         text = rendered(os.path.join(man_dir, program + ".1"))
         missing += ["%s.1: %s" % (program, w) for w in sorted(words) if not shows(text, w)]
     if missing:
@@ -98,13 +101,12 @@ def main():
     parser.add_argument("check", choices=["lint", "options"])
     parser.add_argument("--man", required=True, help="folder of the manual pages")
     parser.add_argument("--bin", help="folder of the built programs")
-    parser.add_argument("--long-options", nargs=2, action="append", default=[],
-                        metavar=("PROGRAM", "DUMP"),
-                        help="a program that prints PROGRAM's long-option table")
+    parser.add_argument("--long-options", metavar="DUMP",
+                        help="the program that prints a program's long-option table")
     args = parser.parse_args()
     if args.check == "lint":
         return lint(args.man)
-    return options(args.man, args.bin, dict(args.long_options))
+    return options(args.man, args.bin, args.long_options)
 
 
 if __name__ == "__main__":
