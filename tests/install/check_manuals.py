@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the manual pages.
+"""Checks the manual pages and the completion's option words.
 
-lint:    `mandoc -T lint` reports nothing at warning level or above on any page.
-options: every option word that a program accepts appears in its page: the words of its
-         own syntax help (`PROGRAM /?` on the built program), the long options and their
-         "/" forms from its long-option table, and the accepted words that neither shows.
+lint:       `mandoc -T lint` reports nothing at warning level or above on any page.
+options:    every option word that a program accepts appears in its page: the words of
+            its own syntax help (`PROGRAM /?` on the built program), the long options and
+            their "/" forms from its long-option table, and the accepted words that
+            neither shows.
+completion: the bash completion offers every long option of a program's table, its "/"
+            form, and --version.
 """
 import argparse
 import glob
@@ -95,17 +98,47 @@ def options(man_dir, bin_dir, dump):
     return 0
 
 
+def completion(script, dump):
+    missing = []
+    for program in ("boxgrid", "cellpull"):
+        result = run(["bash", "--norc", "-c", 'source "$1"; _boxgrid_option_words "$2"', "bash",
+                      script, program])
+        offered = set(result.stdout.decode().split())
+        result = run([dump, program])
+        wanted = {"--version"}
+        for line in result.stdout.decode().splitlines():
+            long_form, slash_form = line.split("\t")
+            wanted.add(long_form)
+            if slash_form != "/":  # --columns= and --adjust= stand for "/" and a value
+                wanted.add(slash_form)
+        missing += ["%s: %s" % (program, w) for w in sorted(wanted)
+                    if w not in offered and w + "." not in offered]  # "/EXT=" as "/EXT=."
+    if missing:
+        print("options the completion does not offer:\n  " + "\n  ".join(missing))
+        return 1
+    print("every long option and its / form is completed")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=["lint", "options"])
-    parser.add_argument("--man", required=True, help="folder of the manual pages")
+    parser.add_argument("check", choices=["lint", "options", "completion"])
+    parser.add_argument("--man", help="folder of the manual pages")
+    parser.add_argument("--completion", help="the bash completion script")
     parser.add_argument("--bin", help="folder of the built programs")
     parser.add_argument("--long-options", metavar="DUMP",
                         help="the program that prints a program's long-option table")
     args = parser.parse_args()
+    needed = {"lint": ["man"], "options": ["man", "bin"],
+              "completion": ["completion", "long_options"]}[args.check]
+    for name in needed:
+        if getattr(args, name) is None:
+            parser.error("%s needs --%s" % (args.check, name.replace("_", "-")))
     if args.check == "lint":
         return lint(args.man)
+    if args.check == "completion":
+        return completion(args.completion, args.long_options)
     return options(args.man, args.bin, args.long_options)
 
 
