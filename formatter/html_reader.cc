@@ -11,6 +11,7 @@
 
 #include "common/cp437.h"
 #include "common/early_end.h"
+#include "common/std_streams.h"
 #include "formatter/layout.h"
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
@@ -652,7 +653,9 @@ void ScanHtml(RunContext& ctx, std::string_view document, common::CellStore& sto
     RenderGrid(ctx, store, table.grid);
     found = true;
   });
-  if (!found) ctx.console.PrintLine("No table found in " + ctx.settings.inputFile + ".");
+  if (!found)
+    ctx.console.PrintLine("No table found in " + common::ShownInputName(ctx.settings.inputFile) +
+                          ".");
 }
 
 std::string ReadWholeInput(common::InputFile& input) {
