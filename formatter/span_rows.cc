@@ -39,9 +39,9 @@ struct Drawing {
   std::vector<int> owner;                         // rows * n: the cell index of each slot
   std::array<long long, MAX_COLUMNS + 1> edge{};  // edge[k]: line position after column k
   std::size_t buffer = 0;
-  int set = 0;  // 0-based start of the style's characters
-  bool noLines = false;                                         // "N": no border line at all
-  bool noRowSeparator = false;                                  // "…V": no line between body rows
+  int set = 0;                  // 0-based start of the style's characters
+  bool noLines = false;         // "N": no border line at all
+  bool noRowSeparator = false;  // "…V": no line between body rows
   std::unordered_map<int, std::vector<std::string>> cellLines;  // of the band being drawn
   std::string line;
 
