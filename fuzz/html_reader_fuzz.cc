@@ -83,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Border& border = kBorders[in.ConsumeIntegralInRange(0, 7)];
   const int width = in.ConsumeIntegralInRange(1, 120);
   const int buffer = in.ConsumeIntegralInRange(0, 2);
+  // UTF-8 texts are measured in bytes until widths count display columns, so their lines
+  // are only checked through the tokens.
+  const bool utf8 = in.ConsumeBool();
   const std::string document = in.ConsumeRemainingBytesAsString();
 
   common::StringSink consoleText;
@@ -94,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.borderSetStart = border.setStart;
   s.rule = border.defaultRule;
   s.buffer = buffer;
+  s.utf8 = utf8;
   try {
     formatter::ReadHtmlTables(ctx, document, [&](formatter::HtmlTable& table) {
       const formatter::SpanGrid& grid = table.grid;
@@ -107,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       s.width = width;
       s.pageWidth = width;
-      CheckWidths(Draw(ctx, grid), document);
+      const std::string drawnText = Draw(ctx, grid);
+      if (!utf8) CheckWidths(drawnText, document);
 
       formatter::SpanGrid tokens = grid;
       for (std::size_t i = 0; i < tokens.cells.size(); ++i) tokens.cells[i].text = Token(i);
