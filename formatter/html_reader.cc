@@ -13,6 +13,7 @@
 #include "common/early_end.h"
 #include "common/std_streams.h"
 #include "formatter/layout.h"
+#include "formatter/output.h"
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
 
@@ -651,6 +652,8 @@ void ScanHtml(RunContext& ctx, std::string_view document, common::CellStore& sto
   ReadHtmlTables(ctx, document, [&](HtmlTable& table) {
     ctx.settings.caption = table.caption;
     RenderGrid(ctx, store, table.grid);
+    // The empty line that follows a markup table whose "</TABLE>" ends its line.
+    WritePassThroughLine(ctx, {});
     found = true;
   });
   if (!found)

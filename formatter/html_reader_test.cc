@@ -14,6 +14,7 @@
 #include "common/early_end.h"
 #include "common/keyboard.h"
 #include "common/test_dir.h"
+#include "formatter/cell_stream.h"
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
 
@@ -229,6 +230,43 @@ TEST_P(DebianDocumentTest, DrawsEveryTable) {
 INSTANTIATE_TEST_SUITE_P(Pages, DebianDocumentTest,
                          ::testing::Values("/usr/share/doc/w3m/MANUAL.html",
                                            "/usr/share/doc/libffi8/html/Index.html"));
+
+}  // namespace
+}  // namespace formatter
+
+namespace formatter {
+namespace {
+
+// A table without spans is drawn exactly as the same cells in today's markup form.
+TEST(ScanHtmlTest, TableWithoutSpansIsTheMarkupTable) {
+  const auto draw = [](bool html, const std::string& input) {
+    Reader r;
+    r.ctx.settings.pageWidth = 80;
+    common::TestDir dir;
+    common::CellStore store;
+    store.Create(dir.Path());
+    common::StringSink out;
+    r.ctx.output = &out;
+    if (html) {
+      ScanHtml(r.ctx, input, store);
+    } else {
+      common::StringLineSource lines(input);
+      ScanLines(r.ctx, lines, store);
+    }
+    r.ctx.output = nullptr;
+    return out.text;
+  };
+  const std::string html = draw(true,
+                                "<table><caption>Prices</caption><tr><th>Item<th>Price"
+                                "<tr><td>Apple, red<td align=right>1.20<tr><td>Pear<br>green"
+                                "<td align=center>n/a</table>");
+  const std::string markup = draw(false,
+                                  "<TABLE>\n<CAPTION>Prices</CAPTION>\n<TR><TH>Item<TH>Price\n"
+                                  "<TR><TD>Apple, red<TD ALIGN=RIGHT>1.20\n"
+                                  "<TR><TD>Pear<BR>green<TD ALIGN=CENTER>n/a\n</TABLE>\n");
+  EXPECT_FALSE(html.empty());
+  EXPECT_EQ(html, markup);
+}
 
 }  // namespace
 }  // namespace formatter
