@@ -5,6 +5,7 @@
 #include "common/early_end.h"
 #include "common/strings.h"
 #include "formatter/decode.h"
+#include "formatter/delimited_reader.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
 #include "formatter/run_context.h"
@@ -328,7 +329,12 @@ void ScanInput(RunContext& ctx) {
   output.Create(outputName, outputName);
   {
     OutputBinding binding(ctx, output);
-    ScanLines(ctx, input, store);
+    if (IsDelimitedForm(ctx.settings.inputForm)) {
+      DelimitedReader reader(ctx.settings.inputForm, ctx.settings.csvDelimiter, FillFrom(input));
+      ScanDelimited(ctx, reader, store);
+    } else {
+      ScanLines(ctx, input, store);
+    }
     if (ctx.settings.pageLength > 0) {
       ctx.console.Print("Pages written: ");
       ctx.console.PrintNumber(ctx.page.pagesCompleted + 1);
