@@ -238,6 +238,13 @@ bool DelimitedReader::ReadCsv(DelimitedRecord& /*record*/) {
           ++pos_;
           Take(std::string_view(&quote_, 1));
           state = State::IN_QUOTED;
+        } else if (c == delimiter_ && IsLineEnd(c)) {
+          // A line end taken as the delimiter still ends the line, and with it the record
+          // after one more (empty) field.
+          ConsumeLineEnd();
+          EndField();
+          EndField();
+          return true;
         } else if (c == delimiter_) {
           ++pos_;
           EndField();

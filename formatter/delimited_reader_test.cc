@@ -60,7 +60,8 @@ std::string Unhex(std::string_view hex) {
 }
 
 // The reference: Python 3 on the same bytes -- csv.reader (Latin-1, newline='', the default
-// dialect with the delimiter) for CSV, lines cut at LF less one CR and split at TAB for TSV.
+// dialect with the delimiter) for CSV, lines cut at LF less one CR before it and split at
+// TAB for TSV.
 // Line breaks inside CSV fields become LF, rows without text are dropped, as the reader does;
 // each row ends with its field count, cells past 20 are not compared.
 constexpr const char* kReference = R"(
@@ -70,10 +71,10 @@ form, delim, data = sys.argv[1], bytes.fromhex(sys.argv[2]).decode('latin-1'), b
 if form == 'csv':
     rows = list(csv.reader(io.StringIO(data.decode('latin-1'), newline=''), delimiter=delim))
 else:
-    lines = data.split(b'\n')
-    if lines[-1] == b'':
-        lines.pop()
-    rows = [[c.decode('latin-1') for c in (l[:-1] if l.endswith(b'\r') else l).split(b'\t')] for l in lines]
+    lines = [l[:-1] if l.endswith(b'\r') else l for l in data.split(b'\n')]
+    last = data.split(b'\n')[-1]
+    lines[-1:] = [last] if last else []
+    rows = [[c.decode('latin-1') for c in l.split(b'\t')] for l in lines]
 for row in rows:
     if form == 'csv':
         row = [re.sub('\r\n|\r|\n', '\n', c) for c in row]
@@ -166,6 +167,7 @@ const ReadCase kTsvCases[] = {
     {"quotes are text", "\"a\tb\"\t\"\"\"\n"},
     {"ragged and blank rows", "a\n\t\t\n \t \nb\tc\t\td\n\n"},
     {"no line end at the end", "a\tb"},
+    {"CR at the end without LF", "a\r\nb\r"},
     {"Latin-1 and control bytes", "\xe9\x01\t\x02\x00\n"},
     {"more than twenty fields", std::string(24, '\t') + "x\ny\n"},
 };

@@ -332,6 +332,25 @@ def extract_cells():
          b"".join(cell(b"c%d" % i) for i in range(30)), reads=[20])
 
 
+def delimited_reader():
+    # Byte 0: even CSV, odd TSV; byte 1 the delimiter; byte 2 the chunk size (0: 64 KiB).
+    def seed(name, data, tsv=False, delimiter=b",", chunk=0):
+        write("delimited_reader_fuzz", name, bytes([1 if tsv else 0]) + delimiter +
+              bytes([chunk]) + data)
+
+    seed("csv-quotes", b'"a,b","say ""hi""",c\n"",x\n')
+    seed("csv-line-breaks", b'"l1\nl2","l3\r\nl4","l5\rl6"\r\nnext\rlast', chunk=1)
+    seed("csv-after-closing-quote", b'"ab"cd,ab"c,"x" y\n')
+    seed("csv-ragged-blank", b'a\nb,c,d\n  , \n,,\n"\n"\n', chunk=3)
+    seed("csv-unclosed", b'a,b\nc,"open\nstill', chunk=2)
+    seed("csv-semicolon", b'a;"b;c";d\n', delimiter=b";")
+    seed("csv-quote-delimiter", b'a"b""c"\n', delimiter=b'"')
+    seed("csv-newline-delimiter", b'"a"\nb\n"c\n', delimiter=b"\n")
+    seed("csv-wide", b"," * 40 + b"x\n" + b"\x01,\x02\x00,\xe9\n")
+    seed("tsv-rows", b"a\tb\r\nc\rd\t\n\t \n\"q\te\"", tsv=True, chunk=1)
+    seed("tsv-wide", b"\t" * 30 + b"x\ny\n", tsv=True)
+
+
 if __name__ == "__main__":
     split_arguments()
     decode_text()
@@ -340,3 +359,4 @@ if __name__ == "__main__":
     formatter_pipeline()
     option_parsing()
     extract_cells()
+    delimited_reader()
