@@ -159,8 +159,8 @@ std::size_t IntegerPartWidth(std::string_view number) {
   std::size_t point = number.find('.');
   if (point == std::string_view::npos) {
     const auto digit = std::find_if(number.rbegin(), number.rend(), IsDigit);
-    point = digit == number.rend() ? number.size()
-                                   : static_cast<std::size_t>(number.rend() - digit);
+    point =
+        digit == number.rend() ? number.size() : static_cast<std::size_t>(number.rend() - digit);
   }
   return common::TextWidth(number.substr(0, point));
 }

@@ -260,7 +260,8 @@ TEST(ScanDelimitedTest, StoresDataCellsUpToTheLastWithText) {
     EXPECT_TRUE(record.dataText);
     cells.emplace_back(record.column, record.text);
   }
-  EXPECT_EQ(cells, (std::vector<std::pair<int, std::string>>{{1, "a"}, {1, ""}, {2, "b"}, {3, "c"}}));
+  EXPECT_EQ(cells,
+            (std::vector<std::pair<int, std::string>>{{1, "a"}, {1, ""}, {2, "b"}, {3, "c"}}));
 }
 
 TEST(ScanDelimitedTest, TextPastColumnTwentyEndsTheRun) {
