@@ -26,6 +26,7 @@
 #include "common/test_dir.h"
 #include "formatter/options.h"
 #include "formatter/run_context.h"
+#include "formatter/syntax_help.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -76,7 +77,8 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
   const formatter::Settings& s = ctx.settings;
   FUZZ_CHECK(s.columnCount >= 0 && s.columnCount <= 20, shown);
-  FUZZ_CHECK(s.columnCount > 0 || s.tableMarkupSeen, shown);
+  FUZZ_CHECK(s.columnCount > 0 || s.tableMarkupSeen || s.inputForm != formatter::InputForm::LINES,
+             shown);
   FUZZ_CHECK(s.width >= -32768 && s.width <= 32767, shown);
   FUZZ_CHECK(s.pageWidth >= s.width && s.pageWidth <= 32767, shown);
   FUZZ_CHECK(s.pageLength >= 0 && s.pageLength <= 32767, shown);
@@ -84,9 +86,13 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
   static const std::map<std::string, int> kStarts = {{"T", 1},  {"TV", 1},  {"S", 6},  {"SV", 6},
                                                      {"D", 11}, {"DV", 11}, {"B", 16}, {"N", 16}};
   FUZZ_CHECK(kStarts.count(s.border) == 1 && kStarts.at(s.border) == s.borderSetStart, shown);
-  for (int align : {s.alignDefault, s.alignHeader, s.alignNumeric, s.alignStub}) {
+  for (int align : {s.alignDefault, s.alignHeader, s.alignStub}) {
     FUZZ_CHECK(align >= formatter::ALIGN_LEFT && align <= formatter::ALIGN_RIGHT, shown);
   }
+  FUZZ_CHECK(
+      (s.alignNumeric >= formatter::ALIGN_LEFT && s.alignNumeric <= formatter::ALIGN_RIGHT) ||
+          s.alignNumeric == formatter::ALIGN_DECIMAL,
+      shown);
   FUZZ_CHECK(s.rule != std::string(1, '\0'), shown + "\nthe rule is still unset");
   // Every adjustment item holds a 16-bit number, as the layout expects.
   std::string_view rest = s.columnAdjust;
@@ -112,7 +118,9 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string whole(reinterpret_cast<const char*>(data), size);
   // The code table writes to the terminal, and some names lead out of the sandbox.
-  if (common::UpperCase(whole).find("/?&H") != std::string::npos) return 0;
+  const std::string upper = common::UpperCase(whole);
+  if (upper.find("/?&H") != std::string::npos || upper.find("--HELP=CODES") != std::string::npos)
+    return 0;
   for (const std::string& outside : OutsideNames()) {
     if (whole.find(outside) != std::string::npos) return 0;
   }
@@ -166,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shown += "\ninput " + fuzz::Escaped(inputText, 200) + "\nconsole " + fuzz::Escaped(said, 600);
 
   if (status == formatter::EXIT_USAGE) {
-    FUZZ_CHECK(EndsWith(said, "  /?&H gives you help with hexadecimal and decimal codes\n"), shown);
+    FUZZ_CHECK(EndsWith(said, std::string(formatter::HELP_PAGE_THREE.back()) + "\n"), shown);
   } else if (status == formatter::EXIT_NO_INPUT) {
     FUZZ_CHECK(EndsWith(said, "Could not find infile\n"), shown);
   } else {
