@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/early_end.h"
-#include "common/strings.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
@@ -134,7 +133,7 @@ std::size_t DelimitedReader::RunLength(const std::array<bool, 256>& stops) const
 bool DelimitedReader::ReadRecord(DelimitedRecord& record) {
   if (!Ensure(1)) return false;
   BeginRecord(record);
-  const bool read = form_ == InputForm::TSV ? ReadTsv(record) : ReadCsv(record);
+  const bool read = form_ == InputForm::TSV ? ReadTsv() : ReadCsv();
   // EndField counted a field after the last one.
   --record.fields;
   record_ = nullptr;
@@ -143,7 +142,7 @@ bool DelimitedReader::ReadRecord(DelimitedRecord& record) {
 }
 
 // A line cut at TAB; the line ends at LF, one CR before it dropped, or at the end.
-bool DelimitedReader::ReadTsv(DelimitedRecord& /*record*/) {
+bool DelimitedReader::ReadTsv() {
   for (;;) {
     if (!Ensure(1)) break;
     const std::size_t run = RunLength(fieldStops_);
@@ -174,7 +173,7 @@ bool DelimitedReader::ReadTsv(DelimitedRecord& /*record*/) {
 // The states and their order of tests are those of csv.reader's default dialect (doubled
 // quotes, no escape character, no skipping of initial spaces, not strict).  A line break
 // in a quoted field (CR LF, CR or LF) becomes one DATA_LINE_BREAK.
-bool DelimitedReader::ReadCsv(DelimitedRecord& /*record*/) {
+bool DelimitedReader::ReadCsv() {
   State state = State::START_RECORD;
   while (Ensure(1)) {
     const char c = buffer_[pos_];
@@ -299,6 +298,7 @@ void ScanDelimited(RunContext& ctx, DelimitedReader& reader, common::CellStore& 
     }
     more = reader.ReadRecord(record);
   }
+  record = DelimitedRecord();  // the last record's room is not kept through the layout
   if (reader.UnclosedQuoteLine() > 0) {
     ctx.console.PrintLine("Unclosed quote in the field that begins on line " +
                           std::to_string(reader.UnclosedQuoteLine()) + ".");

@@ -64,8 +64,8 @@ class DelimitedReader {
   void Take(std::string_view bytes);
   void EndField();
   std::size_t RunLength(const std::array<bool, 256>& stops) const;
-  bool ReadTsv(DelimitedRecord& record);
-  bool ReadCsv(DelimitedRecord& record);
+  bool ReadTsv();
+  bool ReadCsv();
 
   InputForm form_;
   char delimiter_;
