@@ -170,8 +170,9 @@ def pipeline_input(text, big, words=False, columns=0, width=80, page_width=None,
     d.bool(rule is None)
     if rule is not None:
         d.int(0, 3, len(rule)).text(rule)
-    for align in aligns:
-        d.int(2, 5, align)
+    for index, align in enumerate(aligns):
+        # The numeric alignment draws 2..6, 6 standing for D.
+        d.int(2, 6 if index == 2 else 5, align)
     if words:
         d.int(0, 3, CONTINUATIONS.index(cont))
     elif cont == "":
@@ -239,6 +240,9 @@ def formatter_pipeline():
     s("caption-wrapped", b"<TABLE><TR><TD>a</TABLE>", caption=b"a caption long enough to wrap",
       width=10, page_width=12)
     s("no-column-count-plain", b"plain line\n<TABLE><TR><TD>x</TABLE>")
+    s("decimal-points", b"Item\nAmount\nRent\n1,250.00\nPower\n84.17\nFee\n.5\nSum\n"
+      b"1234567.5\\013\\0109.5\nNone\n-", columns=2, page=7, border="T",
+      aligns=(ALIGN_LEFT, ALIGN_CENTER, 6, ALIGN_LEFT))
 
 
 def option_parsing():
