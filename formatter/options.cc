@@ -5,11 +5,13 @@
 #include "common/early_end.h"
 #include "common/file_spec.h"
 #include "common/platform_services.h"
+#include "common/std_streams.h"
 #include "common/strings.h"
 #include "console/logo.h"
 #include "console/pause_prompt.h"
 #include "formatter/decode.h"
 #include "formatter/delimited_reader.h"
+#include "formatter/front_door.h"
 #include "formatter/long_options.h"
 #include "formatter/syntax_help.h"
 #include "formatter/tokenizer.h"
@@ -364,6 +366,8 @@ std::string FinishCaption(std::string_view joined, std::string_view continuation
 }
 
 bool SameFile(const std::string& input, const std::string& output) {
+  if (common::IsStandardStream(input) || common::IsStandardStream(output))
+    return common::SameStreamFile(input, output);
   if (input == output) return true;
   struct stat in {};
   struct stat out {};
@@ -461,10 +465,11 @@ void ShowSyntaxHelp(RunContext& ctx) {
 
 namespace {
 
-// The option lines of the input for the form of `settings`.
-InputOptionLines ReadOptionLinesFor(const Settings& settings) {
+// The option lines of the input at `path` for the form of `settings`.
+InputOptionLines ReadOptionLinesFor(const Settings& settings, const std::string& path,
+                                    std::string_view shownName) {
   common::InputFile input;
-  input.Open(settings.inputFile, settings.inputFile);
+  input.Open(path, shownName);
   InputOptionLines lines = IsDelimitedForm(settings.inputForm)
                                ? ReadDelimitedOptionLines(input, settings)
                                : ReadInputOptionLines(input);
@@ -493,17 +498,43 @@ void ParseOptions(RunContext& ctx) {
   ApplyArguments(ctx, letters, FirstPassArguments(sources), OptionPass::COMMAND);
 
   if (s.inputFile.empty()) RefuseWithLine(ctx, "Input file name required.");
-  common::EXTFSPEC(s.inputFile, "", s.inputFile);
-  ctx.console.Print("InFile:  ");
-  ctx.console.PrintName(s.inputFile);
-  ctx.console.Print("  ");
-  if (!common::FileExists(s.inputFile)) {
-    ctx.console.PrintLine("Could not find infile");
+  RouteConsole(ctx, common::WritesStandardOutput(s.inputFile, s.outputFile));
+  const bool fromStdin = common::IsStandardStream(s.inputFile);
+  if (!fromStdin) common::EXTFSPEC(s.inputFile, "", s.inputFile);
+  const std::string shownInput = common::ShownInputName(s.inputFile);
+  const common::InputKind kind =
+      fromStdin ? common::InputKind::STREAM : common::ClassifyInput(s.inputFile);
+  if (kind == common::InputKind::MISSING) {
+    ctx.console.Print("InFile:  ");
+    ctx.console.PrintName(shownInput);
+    ctx.console.PrintLine("  Could not find infile");
     common::EndRun(EXIT_NO_INPUT);
   }
-  ctx.console.PrintLine("Scanning...");
+  if (s.quiet) {
+    common::HoldContextLine(ctx.console, ctx.consoleStream,
+                            "InFile:  " + shownInput + "  Scanning...");
+  } else {
+    ctx.console.Print("InFile:  ");
+    ctx.console.PrintName(shownInput);
+    ctx.console.PrintLine("  Scanning...");
+  }
 
-  InputOptionLines lines = ReadOptionLinesFor(s);
+  {
+    common::InputFile input;
+    if (kind == common::InputKind::STREAM) {
+      // Read once as it comes: copied aside, since the input is read once more to scan it.
+      if (fromStdin) {
+        input.OpenStandardInput(shownInput);
+      } else {
+        input.Open(s.inputFile, shownInput);
+      }
+      if (input.IsTerminal()) ctx.keyboard.Release();  // the keys are the input's lines now
+      ctx.spool.Fill(input);
+      input.Close();
+    }
+  }
+  const std::string optionSource = ctx.spool.Holds() ? ctx.spool.Path() : s.inputFile;
+  InputOptionLines lines = ReadOptionLinesFor(s, optionSource, shownInput);
   const Settings commandSettings = s;
   const AlignLetters commandLetters = letters;
   ApplyInputOptionLines(ctx, letters, lines);
@@ -517,7 +548,7 @@ void ParseOptions(RunContext& ctx) {
     letters = commandLetters;
     s.inputForm = chosen.inputForm;
     s.csvDelimiter = chosen.csvDelimiter;
-    lines = ReadOptionLinesFor(s);
+    lines = ReadOptionLinesFor(s, optionSource, shownInput);
     s.inputForm = commandSettings.inputForm;
     s.csvDelimiter = commandSettings.csvDelimiter;
     ApplyInputOptionLines(ctx, letters, lines);
@@ -527,8 +558,12 @@ void ParseOptions(RunContext& ctx) {
   const bool lineForm = s.inputForm == InputForm::LINES;
   if (lineForm && s.columnCount == 0 && !s.tableMarkupSeen)
     RefuseWithLine(ctx, "Required column count missing.");
-  if (!s.outputFile.empty()) {
+  if (common::IsStandardStream(s.outputFile)) {
+    // Standard output: no name to normalise.
+  } else if (!s.outputFile.empty()) {
     common::EXTFSPEC(s.outputFile, "", s.outputFile);
+  } else if (fromStdin) {
+    s.outputFile = common::STANDARD_STREAM;
   } else {
     s.outputFile = common::ReplaceExtension(s.inputFile, s.outputExtension);
   }
@@ -538,14 +573,17 @@ void ParseOptions(RunContext& ctx) {
   if (s.pageWidth < s.width) {
     RefuseWithLine(ctx, "Invalid /PAGEW=n setting; must be greater or equal to /WIDTH=n setting.");
   }
-  ctx.console.Print("Outfile: ");
-  ctx.console.PrintName(s.outputFile);
-  ctx.console.EndLine();
+  RouteConsole(ctx, common::IsStandardStream(s.outputFile));
+  if (!s.quiet) {
+    ctx.console.Print("Outfile: ");
+    ctx.console.PrintName(common::ShownOutputName(s.outputFile));
+    ctx.console.EndLine();
+  }
   if (SameFile(s.inputFile, s.outputFile)) {
     RefuseWithLine(ctx, "Input file and output file are the same.  Rejected request.");
   }
   if (!ResolveSettings(ctx, letters)) ShowSyntaxHelp(ctx);
-  PrintSettingsEcho(ctx);
+  if (!s.quiet) PrintSettingsEcho(ctx);
 }
 
 }  // namespace formatter

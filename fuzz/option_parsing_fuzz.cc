@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,11 +106,13 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
   }
   FUZZ_CHECK(s.outputExtension.find('/') == std::string::npos, shown);
-  FUZZ_CHECK(!s.inputFile.empty() && s.inputFile.front() == '/', shown);
-  FUZZ_CHECK(common::FileExists(s.inputFile), shown + "\nthe input does not exist");
+  // "-" is standard input, here /dev/null.
+  const bool fromStdin = s.inputFile == "-";
+  FUZZ_CHECK(fromStdin || (!s.inputFile.empty() && s.inputFile.front() == '/'), shown);
+  FUZZ_CHECK(fromStdin || common::FileExists(s.inputFile), shown + "\nthe input does not exist");
   // An output name that the normaliser refuses (a control byte in it) is left empty; the
   // output cannot be created then, which the scan reports.
-  FUZZ_CHECK(s.outputFile.empty() || s.outputFile.front() == '/', shown);
+  FUZZ_CHECK(s.outputFile.empty() || s.outputFile == "-" || s.outputFile.front() == '/', shown);
   FUZZ_CHECK(!formatter::SameFile(s.inputFile, s.outputFile), shown + "\ninput is output");
 }
 
@@ -136,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string initText = initFile ? in.ConsumeRandomLengthString(400) : std::string();
   const std::string inputText = in.ConsumeRemainingBytesAsString();
 
+  // "-" names standard input: an empty one, so that no run waits for it.
+  static const bool stdinEmpty = ::freopen("/dev/null", "r", stdin) != nullptr;
+  FUZZ_CHECK(stdinEmpty, "standard input not on /dev/null");
   fuzz::ScopedCurrentDirectory inside(Sandbox());
   const std::string dir = Sandbox();
   fs::create_directories(dir + "/d");
