@@ -63,6 +63,7 @@ bench: prerequisites
 	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DBOXGRID_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target boxgrid cellpull
+	bench/install-tools
 	python3 bench/run_bench.py --bin-dir $(abspath $(BENCH_BUILD))/bin $(BENCH_ARGS)
 
 clean:

@@ -9,6 +9,8 @@ cells of several lines) is written in several forms and sizes:
   table-<size>-markup.txt   <TABLE>, <CAPTION>, a <TH> header row, <TR><TD> rows, some
                             ALIGN= attributes, <BR> inside cells of several lines
   table-<size>.tsv          the same cells as tab-separated text (lines joined by blanks)
+  table-<size>.csv          the same cells as comma-separated values, every field quoted,
+                            a cell's lines joined by CR LF inside its quotes
   table-<size>.html         the same table as an HTML page for `boxgrid /HTML` (10k and
                             100k rows): <caption>, <thead>, <tbody>, align= attributes,
                             <br> in cells of several lines, character references
@@ -32,7 +34,7 @@ import random
 import sys
 import time
 
-GENERATOR_VERSION = 4
+GENERATOR_VERSION = 5
 DEFAULT_SEED = 20240521
 POOL_ROWS = 1 << 15
 COLUMNS = 5
@@ -192,6 +194,11 @@ def render_tsv(row):
     return "\t".join(" ".join(lines) for lines in row) + "\n"
 
 
+def render_csv(row):
+    fields = ('"' + "\r\n".join(lines).replace('"', '""') + '"' for lines in row)
+    return ",".join(fields) + "\r\n"
+
+
 def dress_text(rng, text):
     """Cell text as the word processor stores it: codes around and inside words."""
     out = []
@@ -254,6 +261,7 @@ class Pool:
         self.count = [render_count(row).encode("ascii") for row in rows]
         self.markup = [render_markup(rng, row).encode("ascii") for row in rows]
         self.tsv = [render_tsv(row).encode("ascii") for row in rows]
+        self.csv = [render_csv(row).encode("ascii") for row in rows]
         self.html = [render_html(rng, row).encode("ascii") for row in rows]
         self.doc = [render_doc(rng, row) for row in rows]
         self.doc_header = render_doc(rng, self.header)
@@ -278,7 +286,7 @@ def write_rows(path, head, parts, indexes, tail=b""):
 
 
 def make_table_files(pool, data_dir, name, rows):
-    """Writes the three forms of a table of `rows` body rows; returns their manifest entries."""
+    """Writes the four forms of a table of `rows` body rows; returns their manifest entries."""
     indexes = pool.rows(rows)
     header_rng = random.Random(rows)
     caption = CAPTION_TEXT.format(rows=f"{rows:,}")
@@ -296,6 +304,10 @@ def make_table_files(pool, data_dir, name, rows):
 
     path = os.path.join(data_dir, f"table-{name}.tsv")
     write_rows(path, render_tsv(pool.header).encode("ascii"), pool.tsv, indexes)
+    entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
+
+    path = os.path.join(data_dir, f"table-{name}.csv")
+    write_rows(path, render_csv(pool.header).encode("ascii"), pool.csv, indexes)
     entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
 
     if name in HTML_TABLES:
@@ -381,7 +393,8 @@ def ensure_inputs(data_dir, seed=DEFAULT_SEED, quick=False, force=False, log=pri
     if not fresh(["table-10cell-count.txt"]):
         record(make_tiny_file(data_dir))
     for name in (QUICK_TABLES if quick else TABLE_SIZES):
-        names = [f"table-{name}-count.txt", f"table-{name}-markup.txt", f"table-{name}.tsv"]
+        names = [f"table-{name}-count.txt", f"table-{name}-markup.txt", f"table-{name}.tsv",
+                 f"table-{name}.csv"]
         if name in HTML_TABLES:
             names.append(f"table-{name}.html")
         if not fresh(names):

@@ -396,7 +396,9 @@ class Bench:
         w3m = None if args.no_tools else shutil.which("w3m")
         column = None if args.no_tools else shutil.which("column")
         python = None if args.no_tools else tabulate_python()
-        for name, found in (("column", column), ("w3m", w3m), ("python3 -m tabulate", python)):
+        mlr = None if args.no_tools else shutil.which("mlr")
+        for name, found in (("column", column), ("w3m", w3m), ("python3 -m tabulate", python),
+                            ("mlr", mlr)):
             if found is None:
                 self.skipped.append(f"{name}: not installed, skipped")
         slow_tools = {}
@@ -420,6 +422,17 @@ class Bench:
                           os.path.join(out, "messages.txt"),
                           None if args.stub else check_boxgrid, group="boxgrid-markup")
             self.measure_with_floor(markup)
+            csv_in = os.path.join(data, f"table-{size}.csv")
+            delimited = []
+            for form, source in (("tsv", tsv_in), ("csv", csv_in)):
+                output = os.path.join(out, f"{form}.tab")
+                case = Case(f"boxgrid-{form}:{size}", f"boxgrid /{form.upper()}", size,
+                            self.program_argv(self.boxgrid, [f"/{form.upper()}", "/-I", source,
+                                                             output]),
+                            source, output, os.path.join(out, "messages.txt"),
+                            None if args.stub else check_boxgrid, group=f"boxgrid-{form}")
+                self.measure_with_floor(case)
+                delimited.append(case)
             columned = None
             if column:
                 columned = Case(f"column:{size}", "column -t -s TAB", size,
@@ -439,13 +452,21 @@ class Bench:
                                                            "-1", "-f", "grid", tsv_in], tsv_in,
                                                     os.path.join(out, "tabulate.txt"),
                                                     check=check_output, group="tool"))
+            barred = self.tool_case(mlr, "mlr", size, slow_tools,
+                                    lambda: Case(f"mlr:{size}", "mlr --icsv --opprint --barred",
+                                                 size, [mlr, "--icsv", "--opprint", "--barred",
+                                                        "cat", csv_in], csv_in,
+                                                 os.path.join(out, "mlr.txt"),
+                                                 check=check_output, group="tool"))
             html_cases = self.html_cases(size, data, out, w3m) if size in gen_inputs.HTML_TABLES \
                 else []
             self.input_floor(f"count-in:{size}", count_in, size, "cat (count input)", [count])
+            self.input_floor(f"csv-in:{size}", csv_in, size, "cat (comma-separated input)",
+                             [delimited[1], barred])
             self.input_floor(f"markup-in:{size}", markup_in, size, "cat (markup input)",
                              [markup, dumped])
             self.input_floor(f"tsv-in:{size}", tsv_in, size, "cat (tab-separated input)",
-                             [columned, tabulated])
+                             [columned, tabulated, delimited[0]])
 
         self.log("extractor documents")
         for size in docs:
@@ -622,8 +643,8 @@ def print_table(bench):
         in_rate = case.in_bytes / 1e6 / median if case.in_bytes and median > 0 else None
         out_rate = case.out_bytes / 1e6 / median if case.out_bytes and median > 0 else None
         x_column = None
-        if case.group in ("boxgrid-count", "boxgrid-markup", "column", "tool",
-                          "boxgrid-terminal"):
+        if case.group in ("boxgrid-count", "boxgrid-markup", "boxgrid-tsv", "boxgrid-csv",
+                          "column", "tool", "boxgrid-terminal"):
             x_column = ratio(median, columns.get(case.size))
         print(f"{case.label:<40} {case.size:>8} {fmt(case.in_bytes / 1e6 or None, '{:.1f}'):>8} "
               f"{fmt(case.out_bytes / 1e6 or None, '{:.1f}'):>8} {len(case.walls):>4} "
@@ -662,6 +683,9 @@ def check_targets(bench):
                 big.cat_out if big else None, "cat")
         compare(f"boxgrid {label} 1M rows vs 100k rows", big, 11,
                 get(f"boxgrid-{form}:100k"), "the 100k run")
+    for form in ("tsv", "csv"):
+        compare(f"boxgrid /{form.upper()} 1M rows vs the column-count form",
+                get(f"boxgrid-{form}:1m"), 1.2, get("boxgrid-count:1m"), "boxgrid /5 count")
     for size in ("10k", "100k"):
         html = get(f"boxgrid-html:{size}")
         compare(f"boxgrid /HTML {size} rows vs the markup form", html, 3,
@@ -678,6 +702,8 @@ def check_targets(bench):
 
     for group, label, sizes in (("boxgrid-count", "boxgrid column-count", SIZE_ROWS),
                                 ("boxgrid-markup", "boxgrid markup", SIZE_ROWS),
+                                ("boxgrid-tsv", "boxgrid /TSV", SIZE_ROWS),
+                                ("boxgrid-csv", "boxgrid /CSV", SIZE_ROWS),
                                 ("cellpull", "cellpull", SIZE_BYTES)):
         measured = [get(f"{group}:{size}") for size in sizes]
         present = [case for case in measured if case is not None]

@@ -28,9 +28,9 @@ void PutBlanks(Area& area, std::size_t blanks) {
 }
 
 // Cuts the next raw line off `text` (already trimmed) for width `w` >= 1.
-std::string_view CutLine(std::string_view& text, std::size_t w) {
+std::string_view CutLine(std::string_view& text, std::size_t w, char lineBreak) {
   // A forced break counts only when the part before it fits: look at w + 1 bytes at most.
-  std::size_t mark = text.substr(0, w + 1).find(LINE_BREAK_MARK);
+  std::size_t mark = text.substr(0, w + 1).find(lineBreak);
   if (mark != std::string_view::npos) {
     std::string_view line = text.substr(0, mark);
     text = common::TrimLeading(text.substr(mark + 1));
@@ -114,13 +114,13 @@ bool IsNumberText(std::string_view line) {
 }
 
 std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
-                          std::string_view rule, std::span<char> bytes) {
+                          std::string_view rule, std::span<char> bytes, TextMarks marks) {
   const std::size_t w = width < 1 ? 1 : static_cast<std::size_t>(width);
   Area area{bytes};
   text = common::TrimBlanks(text);
-  const std::string_view cut = common::TrimBlanks(CutLine(text, w));
+  const std::string_view cut = common::TrimBlanks(CutLine(text, w, marks.lineBreak));
 
-  if (cut.size() == 1 && cut.front() == RULE_MARK) {
+  if (marks.rules && cut.size() == 1 && cut.front() == RULE_MARK) {
     // Exactly w characters, or none: no alignment can move it.
     if (rule.empty()) return 0;
     for (std::size_t done = 0; done < w;) {
@@ -152,6 +152,36 @@ std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int 
       Put(area, cut);
       break;
   }
+  return area.used;
+}
+
+std::size_t IntegerPartWidth(std::string_view number) {
+  std::size_t point = number.find('.');
+  if (point == std::string_view::npos) {
+    const auto digit = std::find_if(number.rbegin(), number.rend(), IsDigit);
+    point =
+        digit == number.rend() ? number.size() : static_cast<std::size_t>(number.rend() - digit);
+  }
+  return common::TextWidth(number.substr(0, point));
+}
+
+std::string_view NumberCell(std::string_view text, TextMarks marks) {
+  const std::string_view trimmed = common::TrimBlanks(text);
+  if (trimmed.find(marks.lineBreak) != std::string_view::npos) return {};
+  return IsNumberText(trimmed) ? trimmed : std::string_view();
+}
+
+void WidenBlock(DecimalBlock& block, std::string_view number) {
+  const std::size_t integer = IntegerPartWidth(number);
+  block.integerWidth = std::max(block.integerWidth, integer);
+  block.restWidth = std::max(block.restWidth, common::TextWidth(number) - integer);
+}
+
+std::size_t PlaceDecimalNumber(std::string_view number, std::size_t width, DecimalBlock block,
+                               std::span<char> bytes) {
+  Area area{bytes};
+  PutBlanks(area, width - block.Width() + block.integerWidth - IntegerPartWidth(number));
+  Put(area, number);
   return area.used;
 }
 

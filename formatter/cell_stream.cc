@@ -6,6 +6,7 @@
 #include "common/std_streams.h"
 #include "common/strings.h"
 #include "formatter/decode.h"
+#include "formatter/delimited_reader.h"
 #include "formatter/html_reader.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
@@ -336,6 +337,9 @@ void ScanInput(RunContext& ctx) {
     OutputBinding binding(ctx, output);
     if (ctx.settings.inputForm == InputForm::HTML) {
       ScanHtml(ctx, ReadWholeInput(input), store);
+    } else if (IsDelimitedForm(ctx.settings.inputForm)) {
+      DelimitedReader reader(ctx.settings.inputForm, ctx.settings.csvDelimiter, FillFrom(input));
+      ScanDelimited(ctx, reader, store);
     } else {
       ScanLines(ctx, input, store);
     }

@@ -35,7 +35,7 @@ int ClampToInt(long long value) {
 
 }  // namespace
 
-std::string ExpandTabs(std::string_view text) {
+std::string ExpandTabs(std::string_view text, TextMarks marks) {
   if (text.find('\t') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size() + 16);
@@ -47,17 +47,17 @@ std::string ExpandTabs(std::string_view text) {
       column += blanks;
     } else {
       out.push_back(ch);
-      column = ch == LINE_BREAK_MARK ? 0 : column + 1;
+      column = ch == marks.lineBreak ? 0 : column + 1;
     }
   }
   return out;
 }
 
-int WidestLine(std::string_view text) {
+int WidestLine(std::string_view text, TextMarks marks) {
   text = common::TrimBlanks(text);
   std::size_t widest = 0;
   for (;;) {
-    std::size_t mark = text.find(LINE_BREAK_MARK);
+    std::size_t mark = text.find(marks.lineBreak);
     if (mark == std::string_view::npos) break;
     widest = std::max(widest, common::TextWidth(text.substr(0, mark)));
     text = common::TrimLeading(text.substr(mark + 1));
@@ -181,6 +181,10 @@ void FinishLayout(RunContext& ctx) {
 
 bool RenderTable(RunContext& ctx, common::CellStore& store) {
   std::array<int, MAX_COLUMNS + 1> widest{};
+  std::array<DecimalBlock, MAX_COLUMNS + 1> blocks{};
+  const bool decimal = ctx.settings.alignNumeric == ALIGN_DECIMAL;
+  bool headerRow = true;
+  int previous = 0;  // column of the last record, rows cut as the row pass cuts them
   int n = 0;
   bool seen = false;
   common::CellRecord record;
@@ -188,14 +192,27 @@ bool RenderTable(RunContext& ctx, common::CellStore& store) {
   while (store.Next(record)) {
     CheckEscape(ctx);
     const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS || record.text.empty()) continue;
+    if (c < 1 || c > MAX_COLUMNS) continue;
+    if (previous > 0 && (c == 1 || c < previous)) headerRow = false;
+    previous = c;
+    if (record.text.empty()) continue;
     n = std::max(n, c);
     seen = true;
+    const TextMarks marks = MarksOf(record.dataText);
     const bool tabs = record.text.find('\t') != std::string::npos;
-    const int w = tabs ? WidestLine(ExpandTabs(record.text)) : WidestLine(record.text);
+    const int w =
+        tabs ? WidestLine(ExpandTabs(record.text, marks), marks) : WidestLine(record.text, marks);
     widest[c] = std::max(widest[c], w);
+    if (decimal && !headerRow) {
+      const std::string_view number = NumberCell(record.text, marks);
+      if (!number.empty()) {
+        WidenBlock(blocks[c], number);
+        widest[c] = std::max(widest[c], ClampToInt(static_cast<long long>(blocks[c].Width())));
+      }
+    }
   }
   if (!seen) return false;
+  ctx.layout.decimalBlocks = blocks;
 
   ComputeWidths(ctx, widest, n);
   AdjustColumns(ctx);

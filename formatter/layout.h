@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/cell_store.h"
+#include "formatter/cell_format.h"
 
 namespace formatter {
 
@@ -21,17 +22,19 @@ struct TableLayout {
   std::array<int, MAX_COLUMNS + 1> columnWidths{};  ///< full widths, index 1..columnCount
   int tableWidth = 0;                               ///< sum of the widths
   std::string boundaryTemplate;                     ///< codes 1-5, one per line position
+  /// /ALIGNN=D: each column's block of number cells below the header row (index 1..n).
+  std::array<DecimalBlock, MAX_COLUMNS + 1> decimalBlocks{};
 };
 
 /// Measures the store's cells, computes ctx.layout and runs the row pass; false (nothing
 /// written, the previous layout kept) when no cell has text.
 bool RenderTable(RunContext& ctx, common::CellStore& store);
 
-/// The text with every TAB expanded to the next stop of 8, per LINE_BREAK_MARK line.
-std::string ExpandTabs(std::string_view text);
+/// The text with every TAB expanded to the next stop of 8, per line of the text.
+std::string ExpandTabs(std::string_view text, TextMarks marks = MARKED_TEXT);
 
 /// The width of the widest line of a cell text, leading blanks of each line not counted.
-int WidestLine(std::string_view text);
+int WidestLine(std::string_view text, TextMarks marks = MARKED_TEXT);
 
 /// The widths of the layout, before adjustments, for `widest` (index 1..n), n columns.
 /// Exposed for tests; RenderTable uses it.

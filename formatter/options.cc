@@ -10,6 +10,7 @@
 #include "console/logo.h"
 #include "console/pause_prompt.h"
 #include "formatter/decode.h"
+#include "formatter/delimited_reader.h"
 #include "formatter/front_door.h"
 #include "formatter/long_options.h"
 #include "formatter/syntax_help.h"
@@ -316,6 +317,22 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
   }
 }
 
+namespace {
+
+// A "/=" line adds to the options when its text begins with "/", to the caption otherwise.
+void TakeOptionLine(InputOptionLines& found, std::string_view line) {
+  if (!StartsWith(line, "/=")) return;
+  std::string_view rest = line.substr(2);
+  std::string_view text = common::TrimLeading(rest);
+  if (StartsWith(text, "/")) {
+    JoinPiece(found.optionText, rest);
+  } else {
+    JoinPiece(found.caption, text);
+  }
+}
+
+}  // namespace
+
 InputOptionLines ReadInputOptionLines(common::LineSource& input) {
   InputOptionLines found;
   std::string line;
@@ -327,15 +344,16 @@ InputOptionLines ReadInputOptionLines(common::LineSource& input) {
       break;
     }
     if (StartsWith(line, "</TABLE>")) break;
-    if (!StartsWith(line, "/=")) continue;
-    std::string_view rest = std::string_view(line).substr(2);
-    std::string_view text = common::TrimLeading(rest);
-    if (StartsWith(text, "/")) {
-      JoinPiece(found.optionText, rest);
-    } else {
-      JoinPiece(found.caption, text);
-    }
+    TakeOptionLine(found, line);
   }
+  return found;
+}
+
+InputOptionLines ReadDelimitedOptionLines(common::InputFile& input, const Settings& settings) {
+  InputOptionLines found;
+  DelimitedReader reader(settings.inputForm, settings.csvDelimiter, FillFrom(input));
+  DelimitedRecord record;
+  ReadPreamble(reader, record, [&found](std::string_view line) { TakeOptionLine(found, line); });
   return found;
 }
 
@@ -445,6 +463,31 @@ void ShowSyntaxHelp(RunContext& ctx) {
   common::EndRun(EXIT_USAGE);
 }
 
+namespace {
+
+// The option lines of the input at `path` for the form of `settings`.
+InputOptionLines ReadOptionLinesFor(const Settings& settings, const std::string& path,
+                                    std::string_view shownName) {
+  common::InputFile input;
+  input.Open(path, shownName);
+  InputOptionLines lines = IsDelimitedForm(settings.inputForm)
+                               ? ReadDelimitedOptionLines(input, settings)
+                               : ReadInputOptionLines(input);
+  input.Close();
+  return lines;
+}
+
+void ApplyInputOptionLines(RunContext& ctx, AlignLetters& letters, const InputOptionLines& lines) {
+  Settings& s = ctx.settings;
+  s.tableMarkupSeen = lines.tableMarkupSeen;
+  s.caption = FinishCaption(lines.caption, s.continuation);
+  if (!lines.optionText.empty()) {
+    ApplyArguments(ctx, letters, SecondPassArguments(lines.optionText), OptionPass::INPUT_FILE);
+  }
+}
+
+}  // namespace
+
 void ParseOptions(RunContext& ctx) {
   ctx.settings = Settings{};
   Settings& s = ctx.settings;
@@ -476,7 +519,6 @@ void ParseOptions(RunContext& ctx) {
     ctx.console.PrintLine("  Scanning...");
   }
 
-  InputOptionLines lines;
   {
     common::InputFile input;
     if (kind == common::InputKind::STREAM) {
@@ -490,14 +532,26 @@ void ParseOptions(RunContext& ctx) {
       ctx.spool.Fill(input);
       input.Close();
     }
-    input.Open(ctx.spool.Holds() ? ctx.spool.Path() : s.inputFile, shownInput);
-    lines = ReadInputOptionLines(input);
-    input.Close();
   }
-  s.tableMarkupSeen = lines.tableMarkupSeen;
-  s.caption = FinishCaption(lines.caption, s.continuation);
-  if (!lines.optionText.empty()) {
-    ApplyArguments(ctx, letters, SecondPassArguments(lines.optionText), OptionPass::INPUT_FILE);
+  const std::string optionSource = ctx.spool.Holds() ? ctx.spool.Path() : s.inputFile;
+  InputOptionLines lines = ReadOptionLinesFor(s, optionSource, shownInput);
+  const Settings commandSettings = s;
+  const AlignLetters commandLetters = letters;
+  ApplyInputOptionLines(ctx, letters, lines);
+  // In the delimited forms only the lines before the first data line are options: when the
+  // input's own lines choose another form, they are read again for it.
+  if (IsDelimitedForm(s.inputForm) != IsDelimitedForm(commandSettings.inputForm) ||
+      (IsDelimitedForm(s.inputForm) && (s.inputForm != commandSettings.inputForm ||
+                                        s.csvDelimiter != commandSettings.csvDelimiter))) {
+    const Settings chosen = s;
+    s = commandSettings;
+    letters = commandLetters;
+    s.inputForm = chosen.inputForm;
+    s.csvDelimiter = chosen.csvDelimiter;
+    lines = ReadOptionLinesFor(s, optionSource, shownInput);
+    s.inputForm = commandSettings.inputForm;
+    s.csvDelimiter = commandSettings.csvDelimiter;
+    ApplyInputOptionLines(ctx, letters, lines);
   }
 
   // The delimited and HTML forms take their columns from the input.

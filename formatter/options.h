@@ -62,6 +62,10 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
 /// "<TABLE>" or "</TABLE>" or the end.
 InputOptionLines ReadInputOptionLines(common::LineSource& input);
 
+/// Reads the option and caption lines of delimited input (the form and delimiter of
+/// `settings`): only those before its first data line.
+InputOptionLines ReadDelimitedOptionLines(common::InputFile& input, const Settings& settings);
+
 /// The caption from its joined lines: decoded, `continuation` removed, CR LF turned into
 /// LINE_BREAK_MARK.
 std::string FinishCaption(std::string_view joined, std::string_view continuation);

@@ -86,6 +86,10 @@ void RenderRow(RunContext& ctx) {
   const int n = layout.columnCount;
   const std::size_t buffer = static_cast<std::size_t>(std::max(settings.buffer, 0));
   const bool headerRow = row.headerRow;
+  // /ALIGNN=D lines up the number cells of the block; every other number is right-aligned.
+  const bool decimal = settings.alignNumeric == ALIGN_DECIMAL;
+  const int numeric = decimal ? ALIGN_RIGHT : settings.alignNumeric;
+  std::array<std::string_view, MAX_COLUMNS + 1> numbers{};  // the cells of the blocks
 
   StartSectionState(ctx);
   if (headerRow) StartPage(ctx);
@@ -97,6 +101,8 @@ void RenderRow(RunContext& ctx) {
                                : settings.alignDefault;
     }
     row.rest[c] = row.texts[c];
+    numbers[c] = decimal && !headerRow ? NumberCell(row.texts[c], MarksOf(row.dataTexts[c]))
+                                       : std::string_view();
   }
 
   const std::string& skeleton =
@@ -117,8 +123,14 @@ void RenderRow(RunContext& ctx) {
       std::size_t used = 0;
       // A used-up cell gives blanks whatever its alignment: no line to cut.
       if (!row.rest[c].empty()) {
-        used = PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], settings.alignNumeric,
-                             settings.rule, area);
+        const DecimalBlock& block = layout.decimalBlocks[c];
+        if (!numbers[c].empty() && w >= block.Width()) {
+          used = PlaceDecimalNumber(numbers[c], w, block, area);
+          row.rest[c] = {};
+        } else {
+          used = PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric,
+                               settings.rule, area, MarksOf(row.dataTexts[c]));
+        }
       }
       std::fill(area.begin() + static_cast<std::ptrdiff_t>(used), area.end(), ' ');
       position += w + 2 * buffer + 1;
@@ -172,9 +184,10 @@ void RowPass(RunContext& ctx, common::CellStore& store) {
     if (record.text.find('\t') == std::string::npos) {
       row.texts[c] = std::move(record.text);
     } else {
-      row.texts[c] = ExpandTabs(record.text);
+      row.texts[c] = ExpandTabs(record.text, MarksOf(record.dataText));
     }
     row.codes[c] = record.align;
+    row.dataTexts[c] = record.dataText;
     previous = c;
   }
   row.lastRow = true;

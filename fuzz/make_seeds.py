@@ -170,8 +170,9 @@ def pipeline_input(text, big, words=False, columns=0, width=80, page_width=None,
     d.bool(rule is None)
     if rule is not None:
         d.int(0, 3, len(rule)).text(rule)
-    for align in aligns:
-        d.int(2, 5, align)
+    for index, align in enumerate(aligns):
+        # The numeric alignment draws 2..6, 6 standing for D.
+        d.int(2, 6 if index == 2 else 5, align)
     if words:
         d.int(0, 3, CONTINUATIONS.index(cont))
     elif cont == "":
@@ -239,6 +240,9 @@ def formatter_pipeline():
     s("caption-wrapped", b"<TABLE><TR><TD>a</TABLE>", caption=b"a caption long enough to wrap",
       width=10, page_width=12)
     s("no-column-count-plain", b"plain line\n<TABLE><TR><TD>x</TABLE>")
+    s("decimal-points", b"Item\nAmount\nRent\n1,250.00\nPower\n84.17\nFee\n.5\nSum\n"
+      b"1234567.5\\013\\0109.5\nNone\n-", columns=2, page=7, border="T",
+      aligns=(ALIGN_LEFT, ALIGN_CENTER, 6, ALIGN_LEFT))
 
 
 def option_parsing():
@@ -332,6 +336,25 @@ def extract_cells():
          b"".join(cell(b"c%d" % i) for i in range(30)), reads=[20])
 
 
+def delimited_reader():
+    # Byte 0: even CSV, odd TSV; byte 1 the delimiter; byte 2 the chunk size (0: 64 KiB).
+    def seed(name, data, tsv=False, delimiter=b",", chunk=0):
+        write("delimited_reader_fuzz", name, bytes([1 if tsv else 0]) + delimiter +
+              bytes([chunk]) + data)
+
+    seed("csv-quotes", b'"a,b","say ""hi""",c\n"",x\n')
+    seed("csv-line-breaks", b'"l1\nl2","l3\r\nl4","l5\rl6"\r\nnext\rlast', chunk=1)
+    seed("csv-after-closing-quote", b'"ab"cd,ab"c,"x" y\n')
+    seed("csv-ragged-blank", b'a\nb,c,d\n  , \n,,\n"\n"\n', chunk=3)
+    seed("csv-unclosed", b'a,b\nc,"open\nstill', chunk=2)
+    seed("csv-semicolon", b'a;"b;c";d\n', delimiter=b";")
+    seed("csv-quote-delimiter", b'a"b""c"\n', delimiter=b'"')
+    seed("csv-newline-delimiter", b'"a"\nb\n"c\n', delimiter=b"\n")
+    seed("csv-wide", b"," * 40 + b"x\n" + b"\x01,\x02\x00,\xe9\n")
+    seed("tsv-rows", b"a\tb\r\nc\rd\t\n\t \n\"q\te\"", tsv=True, chunk=1)
+    seed("tsv-wide", b"\t" * 30 + b"x\ny\n", tsv=True)
+
+
 if __name__ == "__main__":
     split_arguments()
     decode_text()
@@ -340,3 +363,4 @@ if __name__ == "__main__":
     formatter_pipeline()
     option_parsing()
     extract_cells()
+    delimited_reader()
