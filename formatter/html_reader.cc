@@ -183,9 +183,16 @@ std::size_t WellFormedSize(std::string_view bytes) {
   return size;
 }
 
+// A finished cell text: a data text (LF breaks, every other byte a character) unless it
+// holds a rule, which only the marked form can carry.
+struct BuiltText {
+  std::string text;
+  bool dataText = true;
+};
+
 // A cell or caption text being built as a browser lays it out: blanks collapsed, blocks on
-// lines of their own, characters in the output's character set.  Only the builder puts
-// LINE_BREAK_MARK and RULE_MARK in a text; characters never become marks.
+// lines of their own, characters in the output's character set.  Breaks are LF, which no
+// character becomes; rules are kept by position until the text is finished.
 class TextBuilder {
  public:
   explicit TextBuilder(bool utf8) : utf8_(utf8) {}
@@ -213,7 +220,8 @@ class TextBuilder {
     NewLine();
   }
   void Rule() {
-    if (lineHasText_) text_ += LINE_BREAK_MARK;
+    if (lineHasText_) text_ += DATA_LINE_BREAK;
+    rules_.push_back(text_.size());
     text_ += RULE_MARK;
     lineHasText_ = true;
     pendingBreak_ = true;
@@ -221,22 +229,54 @@ class TextBuilder {
   }
   // A line of its own, already in the output's character set.
   void Line(std::string_view converted) {
-    if (lineHasText_) text_ += LINE_BREAK_MARK;
+    if (lineHasText_) text_ += DATA_LINE_BREAK;
     text_.append(converted);
     lineHasText_ = true;
     pendingBreak_ = true;
     pendingBlank_ = false;
   }
-  std::string Finish() {
-    while (!text_.empty() && (text_.back() == LINE_BREAK_MARK || text_.back() == ' ')) {
-      text_.pop_back();
+  // The text as a data text, or marked when it holds a rule: then a character whose byte
+  // is a mark is written "?".
+  BuiltText Finish() {
+    Trim();
+    if (rules_.empty()) return {std::move(text_), true};
+    return {Marked(), false};
+  }
+  // The marked form, as captions are kept.
+  std::string FinishMarked() {
+    Trim();
+    return Marked();
+  }
+  // One line: breaks and rules become blanks (a cell of a table inside a cell).
+  std::string FinishFlat() {
+    Trim();
+    for (char& c : text_) {
+      if (c == DATA_LINE_BREAK) c = ' ';
     }
+    for (std::size_t at : rules_) text_[at] = ' ';
     return std::move(text_);
   }
 
  private:
+  void Trim() {
+    while (!text_.empty() && (text_.back() == DATA_LINE_BREAK || text_.back() == ' ')) {
+      text_.pop_back();
+    }
+  }
+  std::string Marked() {
+    std::string marked(std::move(text_));
+    for (char& c : marked) {
+      if (c == LINE_BREAK_MARK || c == RULE_MARK) {
+        c = '?';
+      } else if (c == DATA_LINE_BREAK) {
+        c = LINE_BREAK_MARK;
+      }
+    }
+    for (std::size_t at : rules_) marked[at] = RULE_MARK;
+    return marked;
+  }
   void NewLine() {
-    text_ += LINE_BREAK_MARK;
+    text_ += DATA_LINE_BREAK;
     lineHasText_ = false;
     pendingBlank_ = false;
     column_ = 0;
@@ -278,8 +318,8 @@ class TextBuilder {
     } else {
       int byte = common::Cp437FromCodePoint(cp);
       if (byte == 0) byte = ' ';
-      // A character whose byte is a mark would turn into a break or a rule.
-      if (byte < 0 || byte == LINE_BREAK_MARK || byte == RULE_MARK) byte = '?';
+      // The glyph whose byte is LF would turn into a break.
+      if (byte < 0 || byte == DATA_LINE_BREAK) byte = '?';
       text_ += static_cast<char>(byte);
     }
     ++column_;
@@ -288,6 +328,7 @@ class TextBuilder {
 
   bool utf8_;
   std::string text_;
+  std::vector<std::size_t> rules_;  // positions of the rules in text_
   bool lineHasText_ = false;
   bool pendingBreak_ = false;
   bool pendingBlank_ = false;
@@ -361,10 +402,7 @@ void AppendInnerTable(const GumboNode* table, TextBuilder& builder, bool utf8, i
         ForEachCell(row, [&](const GumboNode* cell) {
           TextBuilder inner(utf8);
           AppendContent(cell, inner, utf8, depth + 1);
-          std::string text = inner.Finish();
-          for (char& c : text) {
-            if (c == LINE_BREAK_MARK || c == RULE_MARK) c = ' ';
-          }
+          const std::string text = inner.FinishFlat();
           if (!first) line += "  ";
           line += text;
           first = false;
@@ -536,9 +574,9 @@ bool BuildTable(RunContext& ctx, const GumboNode* table, HtmlTable& out) {
           if (rowSpan == 0 || y + rowSpan > groupEnd) rowSpan = groupEnd - y;
           TextBuilder builder(utf8);
           AppendContent(element, builder, utf8, 0);
-          std::string text = builder.Finish();
+          BuiltText built = builder.Finish();
           if (x > MAX_COLUMNS) {
-            if (!text.empty()) ColumnLimit(ctx);
+            if (!built.text.empty()) ColumnLimit(ctx);
             return;
           }
           // A slot already taken by a cell from above ends the span (a table model error).
@@ -555,7 +593,8 @@ bool BuildTable(RunContext& ctx, const GumboNode* table, HtmlTable& out) {
           if (align == ALIGN_DEFAULT) align = rowAlign;
           if (align == ALIGN_DEFAULT) align = groupAlign;
           cells.push_back(SpanCell{static_cast<int>(y), x, static_cast<int>(rowSpan),
-                                   static_cast<int>(colSpan), align, std::move(text)});
+                                   static_cast<int>(colSpan), align, std::move(built.text),
+                                   built.dataText});
           x = static_cast<int>(std::min<long long>(x + colSpan, kTracked + 1));
         });
         rowHasCells.push_back(any);
@@ -596,7 +635,7 @@ bool BuildTable(RunContext& ctx, const GumboNode* table, HtmlTable& out) {
   if (parts.caption != nullptr) {
     TextBuilder builder(utf8);
     AppendContent(parts.caption, builder, utf8, 0);
-    out.caption = builder.Finish();
+    out.caption = builder.FinishMarked();
   }
   return true;
 }

@@ -29,15 +29,15 @@ struct Reader {
   RunContext ctx;
 };
 
-// A text readable in a test: "/" for a line break, "~" for a rule, \xHH for other bytes
-// outside printable ASCII.
-std::string Shown(const std::string& text) {
+// A text readable in a test: "/" for a line break, "~" for a rule of a marked text, \xHH
+// for other bytes outside printable ASCII.
+std::string Shown(const std::string& text, bool dataText = false) {
   std::string out;
   for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (c == LINE_BREAK_MARK) {
+    if (c == MarksOf(dataText).lineBreak) {
       out += '/';
-    } else if (c == RULE_MARK) {
+    } else if (c == RULE_MARK && !dataText) {
       out += '~';
     } else if (u < 0x20 || u >= 0x7F) {
       char hex[8];
@@ -67,7 +67,7 @@ std::string Tables(const std::string& document, bool utf8 = false) {
         out += "[" + std::to_string(c.rowSpan) + "x" + std::to_string(c.colSpan) + "]";
       }
       if (c.align != ALIGN_DEFAULT) out += "a" + std::to_string(c.align);
-      out += ":" + Shown(c.text);
+      out += ":" + Shown(c.text, c.dataText);
     }
   });
   return out;
@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "x<table><tr><td>a<br>b</td><td></td><td>c</td></tr><tr><td>d</table>y",
                  "x/a b    c/d/y"},
         TextCase{"no escape codes", "&amp;H41 \\065 <BR> null", "&H41 \\065/null"},
-        TextCase{"characters outside CP437", "\xE2\x82\xAC \xE2\x98\xBA &#1;&#2;", "? ? ??"},
+        TextCase{"characters outside CP437", "\xE2\x82\xAC \xE2\x98\xBA &#1;&#2; \xE2\x97\x99",
+                 "? \\x01 \\x01\\x02 ?"},
         TextCase{"bytes outside UTF-8", "\xE9t\xE9", "\\xE9t\\xE9"}),
     [](const auto& info) {
       std::string name = info.param.rule;

@@ -103,7 +103,8 @@ std::vector<std::string> CellLines(const Drawing& d, const SpanCell& cell, bool 
   while (!rest.empty()) {
     const std::size_t before = rest.size();
     std::string text(static_cast<std::size_t>(room), ' ');
-    PlaceCellLine(rest, static_cast<int>(room), align, s.alignNumeric, s.rule, text);
+    PlaceCellLine(rest, static_cast<int>(room), align, s.alignNumeric, s.rule, text,
+                  MarksOf(cell.dataText));
     lines.push_back(std::move(text));
     if (rest.size() == before) break;  // no progress: never loop on a bad width
   }
@@ -251,7 +252,7 @@ void FillOwners(Drawing& d) {
                           static_cast<std::size_t>(c - 1)];
       if (slot >= 0) continue;
       slot = static_cast<int>(grid.cells.size());
-      grid.cells.push_back(SpanCell{r, c, 1, 1, ALIGN_DEFAULT, {}});
+      grid.cells.push_back(SpanCell{r, c, 1, 1, ALIGN_DEFAULT, {}, true});
     }
   }
 }
@@ -263,7 +264,8 @@ void LayOutGrid(Drawing& d) {
   std::array<int, MAX_COLUMNS + 1> widest{};
   for (const SpanCell& cell : d.grid.cells) {
     if (cell.colSpan == 1 && !cell.text.empty()) {
-      widest[cell.column] = std::max(widest[cell.column], WidestLine(cell.text));
+      widest[cell.column] =
+          std::max(widest[cell.column], WidestLine(cell.text, MarksOf(cell.dataText)));
     }
   }
   ComputeWidths(ctx, widest, d.n);
@@ -281,7 +283,8 @@ void LayOutGrid(Drawing& d) {
     }
     const long long edges = fixed + (cell.column == 1 ? 1 : 0);
     const long long cap = ctx.settings.width - (total - covered) - edges;
-    const long long need = std::min<long long>(WidestLine(cell.text), std::max(cap, 1LL));
+    const long long need =
+        std::min<long long>(WidestLine(cell.text, MarksOf(cell.dataText)), std::max(cap, 1LL));
     const long long missing = need - (covered - edges);
     if (missing <= 0) continue;
     for (int c = cell.column; c <= last; ++c) {
@@ -353,7 +356,8 @@ void DrawThroughStore(RunContext& ctx, common::CellStore& store, const SpanGrid&
         cell = &grid.cells[next++];
       }
       store.Append(c, cell != nullptr ? cell->align : ALIGN_DEFAULT,
-                   cell != nullptr ? std::string_view(cell->text) : std::string_view(empty));
+                   cell != nullptr ? std::string_view(cell->text) : std::string_view(empty),
+                   cell == nullptr || cell->dataText);
     }
     CheckEscape(ctx);
   }

@@ -14,12 +14,13 @@ struct RunContext;
 
 /// One cell of a grid, anchored at its top left slot.
 struct SpanCell {
-  int row = 0;       ///< first row, from 0
-  int column = 1;    ///< first column, from 1
-  int rowSpan = 1;   ///< rows covered, at least 1
-  int colSpan = 1;   ///< columns covered, at least 1
-  int align = 0;     ///< AlignCode; ALIGN_DEFAULT when the cell names none
-  std::string text;  ///< the cell text with LINE_BREAK_MARK and RULE_MARK marks
+  int row = 0;            ///< first row, from 0
+  int column = 1;         ///< first column, from 1
+  int rowSpan = 1;        ///< rows covered, at least 1
+  int colSpan = 1;        ///< columns covered, at least 1
+  int align = 0;          ///< AlignCode; ALIGN_DEFAULT when the cell names none
+  std::string text;       ///< the cell text, its breaks and rules marked as `dataText` says
+  bool dataText = false;  ///< a data text (TextMarks DATA_TEXT), else marked (MARKED_TEXT)
 };
 
 /// A table as a grid of slots; every cell lies inside it and no two cells share a slot.
