@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "extractor/cell_markers.h"
+
 namespace extractor {
 
 /// The smallest leading code: B SS L1 L2 L1 L2 SS B, a length of 4.
@@ -18,7 +20,10 @@ inline constexpr unsigned char FIRST_CODE_LEAD = 0xD0;
 inline constexpr unsigned char LAST_CODE_LEAD = 0xFE;
 
 /// True for a byte that opens a leading code: D0 to FE, but not the cell end byte.
-bool IsCodeLead(char byte);
+inline bool IsCodeLead(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return value >= FIRST_CODE_LEAD && value <= LAST_CODE_LEAD && byte != CELL_END_BYTE;
+}
 
 /// The size of the leading code that `rest` begins with: 0 when its bytes do not form one;
 /// more than rest.size() when they end before the code could be told from other bytes (the
@@ -28,11 +33,13 @@ bool IsCodeLead(char byte);
 /// L1 L2 SS B again.
 std::size_t LeadingCodeSize(std::string_view rest);
 
-/// The start of the nearest leading code before `at` that may hold bytes[at]: the last
-/// offset below `at` (and at or above `at` - MAX_LEADING_CODE_SIZE + 1) where a complete
-/// code, or one that the bytes end inside, reaches past `at`; npos when there is none.
-/// Every byte from that start through `at` is inside the code.  Only the bytes before `at`
-/// that may open a code are looked at, 64 at a time.
+/// The start of the nearest leading code before `at` that may hold bytes[at] and that the
+/// scan may skip: the last offset below `at` (and at or above `at` - MAX_LEADING_CODE_SIZE
+/// + 1) where a complete code, or one that the bytes end inside, reaches past `at` and
+/// follows a start marker of any attribute byte or such a complete code (or a long chain of
+/// them); npos when there is none.  Every byte from that start through `at` is inside the
+/// code.  Bytes before `bytes` count as none: they must end where the scan is seeking.
+/// Only the bytes before `at` that may open a code are looked at, 64 at a time.
 std::size_t FindCodeHolding(std::string_view bytes, std::size_t at);
 
 }  // namespace extractor

@@ -52,8 +52,9 @@ TEST(LeadingCodeSizeTest, CodesAndOtherBytes) {
   }
 }
 
-TEST(FindCodeHoldingTest, NearestCodeThatMayHoldTheByte) {
+TEST(FindCodeHoldingTest, NearestCodeAfterAMarkerThatMayHoldTheByte) {
   using namespace std::string_literals;
+  const std::string marker = "\0\0\0\x23\x0F\0\0\xDC"s;
   // After a code's closing lead, bytes that make no length of one.
   const std::string noCode = "a\x01\x00"s;
   const std::string longCode = Code('\xD2', '\x00', std::string(0xFFFF - 4, '\xDC')) + noCode;
@@ -64,17 +65,19 @@ TEST(FindCodeHoldingTest, NearestCodeThatMayHoldTheByte) {
     std::size_t start;
   };
   const Case cases[] = {
-      {"inside", "ab" + kAlign, 8, 2},
-      {"the code's last byte", "ab" + kAlign, 13, 2},
-      {"after it", "ab" + kAlign + noCode + "\xDC", 17, npos},
-      {"the nearest of two", kAlign + "x" + kAlign, 20, 13},
-      {"a code that holds the other", Code('\xD3', '\x00', "ab" + kAlign + "cd"), 3, 0},
-      {"a malformed code holds nothing", "\xD4\x05\x08\x00x\xDCxxxxxx"s, 5, npos},
-      {"one cut off by the bytes' end may", "\xD4\x05\x08\x00x\xDCxx"s, 5, 0},
-      {"a cut length word may", "x\xD4\xDC", 2, 1},
-      {"before the byte only", "\xDC" + kAlign, 0, npos},
-      {"the largest code", longCode, 0xFFFF + 3, 0},
-      {"past the largest code", longCode + "\xDC", 0xFFFF + 7, npos},
+      {"inside", marker + kAlign, 14, 8},
+      {"the code's last byte", marker + kAlign, 19, 8},
+      {"after it", marker + kAlign + noCode + "\xDC", 23, npos},
+      {"the second of a chain", marker + kAlign + kAlign, 26, 20},
+      {"the first that holds the byte", marker + Code('\xD3', '\x00', kAlign + "cd"), 16, 8},
+      {"a code after text", marker + "t" + kAlign, 15, npos},
+      {"a code after a code after text", marker + "t" + kAlign + kAlign, 27, npos},
+      {"a code after no marker", kAlign, 6, npos},
+      {"a malformed code holds nothing", marker + "\xD4\x05\x08\x00x\xDCxxxxxx"s, 13, npos},
+      {"one cut off by the bytes' end may", marker + "\xD4\x05\x08\x00x\xDCxx"s, 13, 8},
+      {"a cut length word may", marker + "\xD4\xDC", 9, 8},
+      {"the largest code", marker + longCode, 0xFFFF + 11, 8},
+      {"past the largest code", marker + longCode + "\xDC", 0xFFFF + 15, npos},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindCodeHolding(c.bytes, c.at), c.start) << c.name;

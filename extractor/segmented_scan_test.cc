@@ -103,18 +103,18 @@ TEST(SegmentCutTest, LastSafeCutSkipsEndBytesThatCloseMarkers) {
 TEST(SegmentCutTest, LastSafeCutWithAllMarkers) {
   using namespace std::string_literals;
   const std::string centred = kCentred + kAlign + "ab\xDC";
-  // The code's closing lead and the text after it ("ab") could begin a code of DC62h bytes.
-  const std::string noCodeYet(0xDC62, 'z');
   const std::vector<CutCase> cases = {
-      {centred + noCodeYet, 0, centred.size()},
-      {centred + "zz", 0, npos},                      // until the bytes show it is none
-      {"x\xDC" + kCentred, 0, 2},                     // the end byte closes the marker
-      {"x\xDC" + kEndAttribute + "a", 0, 2},          // its attribute byte is no cut
-      {"x\xDC" + kEndAttribute.substr(0, 5), 0, 2},   // nor one that may be
-      {"x\xDC\0\0\0\xDC\x0F\0\0x"s, 0, 6},            // one that is not
-      {"x\xDC" + kCentred + kAlign + kNoCode, 0, 2},  // nor the DC inside the code
-      {"x\xDC" + kAlign.substr(0, 8), 0, 2},          // nor in one cut off
-      {"x\xDC\xD4\x05\x08\0\xDCyy\0\x08\0\x05\xD5"s + kNoCode, 0, 7},  // a malformed one
+      // The code's closing lead and the text "ab" could open a code, but no marker precedes.
+      {centred + "zz", 0, centred.size()},
+      {"x\xDC" + kCentred, 0, 2},                        // the end byte closes the marker
+      {"x\xDC" + kEndAttribute + "a", 0, 2},             // its attribute byte is no cut
+      {"x\xDC" + kEndAttribute.substr(0, 5), 0, 2},      // nor one that may be
+      {"x\xDC\0\0\0\xDC\x0F\0\0x"s, 0, 6},               // one that is not
+      {"x\xDC" + kCentred + kAlign + kNoCode, 0, 2},     // nor the DC inside the code
+      {"x\xDC" + kCentred + kAlign.substr(0, 8), 0, 2},  // nor in one cut off
+      {"x\xDC" + kCentred + kAlign + kAlign, 0, 2},      // nor in a second code
+      {"x\xDC" + kAlign, 0, 9},                          // a code after no marker
+      {"x\xDC" + kCentred + "\xD4\x05\x08\0\xDCyy\0\x08\0\x05\xD5"s + kNoCode, 0, 15},
   };
   for (const CutCase& c : cases) {
     EXPECT_EQ(FindLastSafeCut(c.bytes, c.from, true), c.expected)
