@@ -71,7 +71,8 @@ constexpr std::uint64_t MarkerEnds(const ByteKinds& kinds, const ByteKinds& befo
 }  // namespace
 
 std::uint64_t CodeLeadBitsPortable(const char* block) {
-  // A byte from 80 up whose low seven bits reach the lead's: adding 80 - their value sets bit 7.
+  // A byte from the first lead up: its high bit set, and adding 30h to its low seven bits
+  // (50h up) sets bit 7 of those.
   constexpr std::uint64_t kFromLead = kOnes * (0x80 - (FIRST_CODE_LEAD & 0x7F));
   std::uint64_t leads = 0;
   for (std::size_t k = 0; k < MASK_BLOCK_BYTES / 8; ++k) {

@@ -156,10 +156,10 @@ struct MarkerTest {
   bool anyAttributes = false;
 
   explicit MarkerTest(bool all) : anyAttributes(all) {
-    char mask_bytes[sizeof mask];
-    std::memset(mask_bytes, 0xFF, sizeof mask_bytes);
-    if (all) mask_bytes[MARKER_ATTRIBUTE_AT] = 0;
-    std::memcpy(&mask, mask_bytes, sizeof mask);
+    char maskBytes[sizeof mask];
+    std::memset(maskBytes, 0xFF, sizeof maskBytes);
+    if (all) maskBytes[MARKER_ATTRIBUTE_AT] = 0;
+    std::memcpy(&mask, maskBytes, sizeof mask);
     bytes = EightBytes(CELL_START_MARKER.data()) & mask;
   }
 
@@ -180,8 +180,8 @@ std::size_t FindMarkerEnd(std::string_view bytes, std::size_t from, const Window
   return std::string_view::npos;
 }
 
-// The offset in data[0, size) past the leading codes from `at` on, when all of them lie there;
-// npos when one goes on past it (or the bytes end before the text could begin).
+// The offset in data[0, size) past the leading codes from `at` on, where the text begins;
+// npos when a code goes on past `size` or the codes reach it.
 std::size_t SkipCodesInWindow(const char* data, std::size_t size, std::size_t at) {
   while (at < size && IsCodeLead(data[at])) {
     const std::size_t code = LeadingCodeSize(std::string_view(data + at, size - at));

@@ -34,9 +34,9 @@ std::size_t SegmentWorkerCount();
 /// there, whatever came before: the bytes on each side scan as the whole does.  With
 /// `allMarkers` (any attribute byte, leading codes skipped) the end byte must also be no
 /// marker's attribute byte (nor may be one, the bytes ending first) and lie in no leading
-/// code, complete or cut off by the bytes' end, that begins in `bytes`: `bytes` must begin
-/// where the scan is seeking.  It then looks at up to MAX_LEADING_CODE_SIZE bytes before
-/// `from` too.
+/// code that begins in `bytes` and may follow a marker (FindCodeHolding): `bytes` must
+/// begin where the scan is seeking.  It then looks at up to MAX_LEADING_CODE_SIZE bytes
+/// before `from` too.
 std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from, bool allMarkers = false);
 
 /// A cut found by following the scan through `bytes` (from its start, seeking): the start of
