@@ -55,6 +55,7 @@ START_UP_RUNS = 40  # runs of the 10-cell table and of /bin/true
 RSS_LIMIT_MB = 16.0
 
 SIZE_ROWS = gen_inputs.TABLE_SIZES
+PIPE_SIZE = "100k"  # the table also measured through a pipe (`cat FILE | boxgrid - ...`)
 SIZE_BYTES = gen_inputs.DOC_SIZES
 
 
@@ -444,6 +445,8 @@ class Bench:
             tsv_in = os.path.join(data, f"table-{size}.tsv")
             count = self.count_case(size, count_in, out)
             self.measure_with_floor(count)
+            if size == PIPE_SIZE and not args.stub:
+                self.measure_with_floor(self.pipe_case(size, count_in, out))
             markup = Case(f"boxgrid-markup:{size}", "boxgrid markup", size,
                           self.program_argv(self.boxgrid, ["/-I", markup_in,
                                                            os.path.join(out, "markup.tab")]),
@@ -519,6 +522,16 @@ class Bench:
                     self.program_argv(self.boxgrid, ["/5", "/-I", count_in, output]),
                     count_in, output, os.path.join(out, messages),
                     None if self.args.stub else check_boxgrid, terminal=terminal, group=group)
+
+    def pipe_case(self, size, count_in, out):
+        """The column-count case with its input through a pipe: `cat FILE | boxgrid - ...`
+        (boxgrid copies the input aside before it reads it twice)."""
+        output = os.path.join(out, "count.tab")
+        script = 'cat "$1" | exec "$2" /5 /-I - "$3"'
+        return Case(f"boxgrid-pipe:{size}", "cat | boxgrid /5 - count", size,
+                    ["/bin/sh", "-c", script, "sh", count_in, self.boxgrid, output],
+                    count_in, output, os.path.join(out, "messages.txt"), check_boxgrid,
+                    group="boxgrid-pipe")
 
     def tool_case(self, tool, name, size, slow_tools, make):
         """Runs a competitor unless it is missing or a smaller size showed it too slow."""
@@ -676,6 +689,9 @@ def check_targets(bench):
                 big.cat_out if big else None, "cat")
         compare(f"boxgrid {label} 1M rows vs 100k rows", big, 11,
                 get(f"boxgrid-{form}:100k"), "the 100k run")
+    compare(f"boxgrid {PIPE_SIZE} rows through a pipe vs on the file",
+            get(f"boxgrid-pipe:{PIPE_SIZE}"), 1.3, get(f"boxgrid-count:{PIPE_SIZE}"),
+            "the run on the file")
     pull = get("cellpull:200mb")
     compare("cellpull 200 MB vs 50 MB", pull, 4.4, get("cellpull:50mb"), "the 50 MB run")
     compare("cellpull 200 MB vs cat of the document", pull, 5, pull.cat_in if pull else None,

@@ -17,24 +17,6 @@ namespace {
 constexpr size_t kBuffer = 1 << 16;
 constexpr size_t kHeader = 10;  // column code, alignment code, 8-byte length
 
-// Holds off the fatal signals while the file and its registration for removal by the
-// signal handler change together, so that no signal can leave the file behind.
-class FatalSignalsBlocked {
- public:
-  FatalSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~FatalSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  FatalSignalsBlocked(const FatalSignalsBlocked&) = delete;
-  FatalSignalsBlocked& operator=(const FatalSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 }  // namespace
 
 int ColumnCode(int column) {

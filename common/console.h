@@ -25,6 +25,8 @@ class Console {
   bool IsTerminal() const { return mode_.terminal; }
   /// The display mode.
   ConsoleMode Mode() const { return mode_; }
+  /// Changes the display mode (the console now writes to another stream).
+  void SetMode(ConsoleMode mode) { mode_ = mode; }
 
   /// The program's own text, written as it stands.
   void Print(std::string_view text);

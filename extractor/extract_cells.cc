@@ -377,20 +377,24 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
                   common::OutputFile& output, common::Console& console) {
   // Documents of more than one segment are shared among worker threads; the echo needs the
   // cells in order, one at a time.
+  // A pipe or device is read to its end, as it comes.
   const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount()};
+  const std::uint64_t length =
+      input.IsRegular() ? input.Size() : std::numeric_limits<std::uint64_t>::max();
   const ExtractionCounts counts =
-      !settings.debugEcho && plan.workers > 0 && input.Size() > plan.segmentBytes
+      !settings.debugEcho && plan.workers > 0 && input.IsRegular() &&
+              input.Size() > plan.segmentBytes
           ? ScanDocumentInSegments(
                 settings, input.Size(),
                 [&input](char* to, std::size_t count) { return input.ReadInto(to, count); }, output,
                 plan)
           : ScanDocument(
-                settings, input.Size(),
+                settings, length,
                 [&input](std::string& out, std::size_t count) { return input.Read(out, count); },
                 output, console);
   input.Close();
   output.Close();
-  PrintReport(counts, console);
+  if (!settings.quiet) PrintReport(counts, console);
   if (counts.cellCount == 0) DeleteOutput(output.Path(), settings.outputFile);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/early_end.h"
+#include "common/std_streams.h"
 #include "common/strings.h"
 #include "formatter/decode.h"
 #include "formatter/layout.h"
@@ -321,15 +322,19 @@ void ScanInput(RunContext& ctx) {
   if (EndsWith(outputName, "/*")) common::FailIo("create", outputName, EISDIR);
 
   common::InputFile input;
-  input.Open(inputName, inputName);
+  input.Open(ctx.spool.Holds() ? ctx.spool.Path() : inputName, common::ShownInputName(inputName));
   common::CellStore store;
   store.Create();
   common::OutputFile output;
-  output.Create(outputName, outputName);
+  if (common::IsStandardStream(outputName)) {
+    output.CreateStandardOutput(common::TableDisplayMode(ctx.settings.utf8));
+  } else {
+    output.Create(outputName, outputName);
+  }
   {
     OutputBinding binding(ctx, output);
     ScanLines(ctx, input, store);
-    if (ctx.settings.pageLength > 0) {
+    if (ctx.settings.pageLength > 0 && !ctx.settings.quiet) {
       ctx.console.Print("Pages written: ");
       ctx.console.PrintNumber(ctx.page.pagesCompleted + 1);
       ctx.console.EndLine();
@@ -338,6 +343,7 @@ void ScanInput(RunContext& ctx) {
   output.Close();
   input.Close();
   store.Remove();
+  ctx.spool.Remove();
 }
 
 }  // namespace formatter

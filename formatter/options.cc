@@ -5,10 +5,12 @@
 #include "common/early_end.h"
 #include "common/file_spec.h"
 #include "common/platform_services.h"
+#include "common/std_streams.h"
 #include "common/strings.h"
 #include "console/logo.h"
 #include "console/pause_prompt.h"
 #include "formatter/decode.h"
+#include "formatter/front_door.h"
 #include "formatter/long_options.h"
 #include "formatter/syntax_help.h"
 #include "formatter/tokenizer.h"
@@ -346,6 +348,8 @@ std::string FinishCaption(std::string_view joined, std::string_view continuation
 }
 
 bool SameFile(const std::string& input, const std::string& output) {
+  if (common::IsStandardStream(input) || common::IsStandardStream(output))
+    return common::SameStreamFile(input, output);
   if (input == output) return true;
   struct stat in {};
   struct stat out {};
@@ -451,20 +455,42 @@ void ParseOptions(RunContext& ctx) {
   ApplyArguments(ctx, letters, FirstPassArguments(sources), OptionPass::COMMAND);
 
   if (s.inputFile.empty()) RefuseWithLine(ctx, "Input file name required.");
-  common::EXTFSPEC(s.inputFile, "", s.inputFile);
-  ctx.console.Print("InFile:  ");
-  ctx.console.PrintName(s.inputFile);
-  ctx.console.Print("  ");
-  if (!common::FileExists(s.inputFile)) {
-    ctx.console.PrintLine("Could not find infile");
+  RouteConsole(ctx, common::WritesStandardOutput(s.inputFile, s.outputFile));
+  const bool fromStdin = common::IsStandardStream(s.inputFile);
+  if (!fromStdin) common::EXTFSPEC(s.inputFile, "", s.inputFile);
+  const std::string shownInput = common::ShownInputName(s.inputFile);
+  const common::InputKind kind =
+      fromStdin ? common::InputKind::STREAM : common::ClassifyInput(s.inputFile);
+  if (kind == common::InputKind::MISSING) {
+    ctx.console.Print("InFile:  ");
+    ctx.console.PrintName(shownInput);
+    ctx.console.PrintLine("  Could not find infile");
     common::EndRun(EXIT_NO_INPUT);
   }
-  ctx.console.PrintLine("Scanning...");
+  if (s.quiet) {
+    common::HoldContextLine(ctx.console, ctx.consoleStream,
+                            "InFile:  " + shownInput + "  Scanning...");
+  } else {
+    ctx.console.Print("InFile:  ");
+    ctx.console.PrintName(shownInput);
+    ctx.console.PrintLine("  Scanning...");
+  }
 
   InputOptionLines lines;
   {
     common::InputFile input;
-    input.Open(s.inputFile, s.inputFile);
+    if (kind == common::InputKind::STREAM) {
+      // Read once as it comes: copied aside, since the input is read once more to scan it.
+      if (fromStdin) {
+        input.OpenStandardInput(shownInput);
+      } else {
+        input.Open(s.inputFile, shownInput);
+      }
+      if (input.IsTerminal()) ctx.keyboard.Release();  // the keys are the input's lines now
+      ctx.spool.Fill(input);
+      input.Close();
+    }
+    input.Open(ctx.spool.Holds() ? ctx.spool.Path() : s.inputFile, shownInput);
     lines = ReadInputOptionLines(input);
     input.Close();
   }
@@ -478,8 +504,12 @@ void ParseOptions(RunContext& ctx) {
   const bool lineForm = s.inputForm == InputForm::LINES;
   if (lineForm && s.columnCount == 0 && !s.tableMarkupSeen)
     RefuseWithLine(ctx, "Required column count missing.");
-  if (!s.outputFile.empty()) {
+  if (common::IsStandardStream(s.outputFile)) {
+    // Standard output: no name to normalise.
+  } else if (!s.outputFile.empty()) {
     common::EXTFSPEC(s.outputFile, "", s.outputFile);
+  } else if (fromStdin) {
+    s.outputFile = common::STANDARD_STREAM;
   } else {
     s.outputFile = common::ReplaceExtension(s.inputFile, s.outputExtension);
   }
@@ -489,14 +519,17 @@ void ParseOptions(RunContext& ctx) {
   if (s.pageWidth < s.width) {
     RefuseWithLine(ctx, "Invalid /PAGEW=n setting; must be greater or equal to /WIDTH=n setting.");
   }
-  ctx.console.Print("Outfile: ");
-  ctx.console.PrintName(s.outputFile);
-  ctx.console.EndLine();
+  RouteConsole(ctx, common::IsStandardStream(s.outputFile));
+  if (!s.quiet) {
+    ctx.console.Print("Outfile: ");
+    ctx.console.PrintName(common::ShownOutputName(s.outputFile));
+    ctx.console.EndLine();
+  }
   if (SameFile(s.inputFile, s.outputFile)) {
     RefuseWithLine(ctx, "Input file and output file are the same.  Rejected request.");
   }
   if (!ResolveSettings(ctx, letters)) ShowSyntaxHelp(ctx);
-  PrintSettingsEcho(ctx);
+  if (!s.quiet) PrintSettingsEcho(ctx);
 }
 
 }  // namespace formatter

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "common/test_dir.h"
 #include "formatter/options.h"
 #include "formatter/run_context.h"
+#include "formatter/syntax_help.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -76,7 +78,8 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
   const formatter::Settings& s = ctx.settings;
   FUZZ_CHECK(s.columnCount >= 0 && s.columnCount <= 20, shown);
-  FUZZ_CHECK(s.columnCount > 0 || s.tableMarkupSeen, shown);
+  FUZZ_CHECK(s.columnCount > 0 || s.tableMarkupSeen || s.inputForm != formatter::InputForm::LINES,
+             shown);
   FUZZ_CHECK(s.width >= -32768 && s.width <= 32767, shown);
   FUZZ_CHECK(s.pageWidth >= s.width && s.pageWidth <= 32767, shown);
   FUZZ_CHECK(s.pageLength >= 0 && s.pageLength <= 32767, shown);
@@ -84,9 +87,13 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
   static const std::map<std::string, int> kStarts = {{"T", 1},  {"TV", 1},  {"S", 6},  {"SV", 6},
                                                      {"D", 11}, {"DV", 11}, {"B", 16}, {"N", 16}};
   FUZZ_CHECK(kStarts.count(s.border) == 1 && kStarts.at(s.border) == s.borderSetStart, shown);
-  for (int align : {s.alignDefault, s.alignHeader, s.alignNumeric, s.alignStub}) {
+  for (int align : {s.alignDefault, s.alignHeader, s.alignStub}) {
     FUZZ_CHECK(align >= formatter::ALIGN_LEFT && align <= formatter::ALIGN_RIGHT, shown);
   }
+  FUZZ_CHECK(
+      (s.alignNumeric >= formatter::ALIGN_LEFT && s.alignNumeric <= formatter::ALIGN_RIGHT) ||
+          s.alignNumeric == formatter::ALIGN_DECIMAL,
+      shown);
   FUZZ_CHECK(s.rule != std::string(1, '\0'), shown + "\nthe rule is still unset");
   // Every adjustment item holds a 16-bit number, as the layout expects.
   std::string_view rest = s.columnAdjust;
@@ -99,11 +106,13 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
   }
   FUZZ_CHECK(s.outputExtension.find('/') == std::string::npos, shown);
-  FUZZ_CHECK(!s.inputFile.empty() && s.inputFile.front() == '/', shown);
-  FUZZ_CHECK(common::FileExists(s.inputFile), shown + "\nthe input does not exist");
+  // "-" is standard input, here /dev/null.
+  const bool fromStdin = s.inputFile == "-";
+  FUZZ_CHECK(fromStdin || (!s.inputFile.empty() && s.inputFile.front() == '/'), shown);
+  FUZZ_CHECK(fromStdin || common::FileExists(s.inputFile), shown + "\nthe input does not exist");
   // An output name that the normaliser refuses (a control byte in it) is left empty; the
   // output cannot be created then, which the scan reports.
-  FUZZ_CHECK(s.outputFile.empty() || s.outputFile.front() == '/', shown);
+  FUZZ_CHECK(s.outputFile.empty() || s.outputFile == "-" || s.outputFile.front() == '/', shown);
   FUZZ_CHECK(!formatter::SameFile(s.inputFile, s.outputFile), shown + "\ninput is output");
 }
 
@@ -112,7 +121,9 @@ void CheckSettings(const formatter::RunContext& ctx, const std::string& shown) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string whole(reinterpret_cast<const char*>(data), size);
   // The code table writes to the terminal, and some names lead out of the sandbox.
-  if (common::UpperCase(whole).find("/?&H") != std::string::npos) return 0;
+  const std::string upper = common::UpperCase(whole);
+  if (upper.find("/?&H") != std::string::npos || upper.find("--HELP=CODES") != std::string::npos)
+    return 0;
   for (const std::string& outside : OutsideNames()) {
     if (whole.find(outside) != std::string::npos) return 0;
   }
@@ -128,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string initText = initFile ? in.ConsumeRandomLengthString(400) : std::string();
   const std::string inputText = in.ConsumeRemainingBytesAsString();
 
+  // "-" names standard input: an empty one, so that no run waits for it.
+  static const bool stdinEmpty = ::freopen("/dev/null", "r", stdin) != nullptr;
+  FUZZ_CHECK(stdinEmpty, "standard input not on /dev/null");
   fuzz::ScopedCurrentDirectory inside(Sandbox());
   const std::string dir = Sandbox();
   fs::create_directories(dir + "/d");
@@ -166,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shown += "\ninput " + fuzz::Escaped(inputText, 200) + "\nconsole " + fuzz::Escaped(said, 600);
 
   if (status == formatter::EXIT_USAGE) {
-    FUZZ_CHECK(EndsWith(said, "  /?&H gives you help with hexadecimal and decimal codes\n"), shown);
+    FUZZ_CHECK(EndsWith(said, std::string(formatter::HELP_PAGE_THREE.back()) + "\n"), shown);
   } else if (status == formatter::EXIT_NO_INPUT) {
     FUZZ_CHECK(EndsWith(said, "Could not find infile\n"), shown);
   } else {
