@@ -314,6 +314,37 @@ def check_cellpull(expected_cells):
     return check
 
 
+# A start marker of any attribute byte (/ALL), and the bytes that open a leading code.
+ANY_MARKER = re.compile(rb"\x00\x00\x00.\x0f\x00\x00\xdc", re.S)
+CODE_LEADS = frozenset(range(0xD0, 0xFF)) - {0xDC}
+
+
+def count_all_cells(path):
+    """The cells that cellpull /ALL finds in a document, by a plain model of its scan: after
+    a marker of any attribute byte, the codes B SS L1 L2 ... L1 L2 SS B are skipped, then the
+    text runs to the next DC (a few seconds on 200 MB)."""
+    with open(path, "rb") as source:
+        data = source.read()
+    cells = pos = 0
+    while True:
+        found = ANY_MARKER.search(data, pos)
+        if not found:
+            return cells
+        text = found.end()
+        while text + 4 <= len(data) and data[text] in CODE_LEADS:
+            length = data[text + 2] | data[text + 3] << 8
+            close = text + length
+            if length < 4 or close + 4 > len(data) or data[close:close + 4] != bytes(
+                    (data[text + 2], data[text + 3], data[text + 1], data[text])):
+                break
+            text = close + 4
+        end = data.find(b"\xdc", text)
+        if end < 0:
+            return cells
+        cells += 1
+        pos = end + 1
+
+
 def check_output(case):
     if not os.path.exists(case.output_path) or os.path.getsize(case.output_path) == 0:
         return "empty output"
@@ -403,8 +434,11 @@ class Bench:
                 self.skipped.append(f"{name}: not installed, skipped")
         slow_tools = {}
 
-        self.log("measuring the start-up cost")
-        self.start_up(data, out)
+        if args.cellpull_only:
+            sizes = ()
+        else:
+            self.log("measuring the start-up cost")
+            self.start_up(data, out)
 
         for size in sizes:
             self.log(f"tables of {size} rows")
@@ -478,8 +512,21 @@ class Bench:
                         None if args.stub else check_cellpull(cells), group="cellpull")
             self.measure_with_floor(pull)
             self.input_floor(f"doc-in:{size}", doc, size, "cat (document)", [pull])
+        if docs:
+            # /ALL on the largest document: its markers of other attribute bytes (near
+            # misses between the cells) count too.
+            size = docs[-1]
+            doc = os.path.join(data, f"doc-{size}.bin")
+            check = None if args.stub else check_cellpull(count_all_cells(doc))
+            pull_all = Case(f"cellpull-all:{size}", "cellpull /ALL", size,
+                            self.program_argv(self.cellpull,
+                                              ["/ALL", doc, os.path.join(out, "doc.tst")]),
+                            doc, os.path.join(out, "doc.tst"), os.path.join(out, "messages.txt"),
+                            check, group="cellpull-all")
+            self.measure_with_floor(pull_all)
+            pull_all.cat_in = self.cases.get(f"cat:doc-in:{size}")
 
-        if not args.no_terminal:
+        if not args.no_terminal and sizes:
             size = sizes[-1]
             self.log(f"boxgrid on a terminal, {size} rows")
             count_in = os.path.join(data, f"table-{size}-count.txt")
@@ -699,6 +746,8 @@ def check_targets(bench):
     compare("cellpull 200 MB vs 50 MB", pull, 4.4, get("cellpull:50mb"), "the 50 MB run")
     compare("cellpull 200 MB vs cat of the document", pull, 5, pull.cat_in if pull else None,
             "cat")
+    compare("cellpull /ALL 200 MB vs without /ALL", get("cellpull-all:200mb"), 1.1, pull,
+            "the run without")
 
     for group, label, sizes in (("boxgrid-count", "boxgrid column-count", SIZE_ROWS),
                                 ("boxgrid-markup", "boxgrid markup", SIZE_ROWS),
@@ -773,6 +822,8 @@ def main():
     parser.add_argument("--no-tools", action="store_true", help="skip the competitors")
     parser.add_argument("--no-terminal", action="store_true",
                         help="skip the run on a pseudo-terminal")
+    parser.add_argument("--cellpull-only", action="store_true",
+                        help="only the extractor documents (no start-up, tables or terminal)")
     parser.add_argument("--stub", action="store_true",
                         help="measure `cp` in place of both programs (tests the harness)")
     parser.add_argument("--save", help="write the results as JSON to this file")

@@ -297,7 +297,7 @@ def extract_cells():
         return CELL_START + text + b"\xdc"
 
     def seed(name, document, wrap=True, width=80, debug=False, cont=None, reads=None,
-             weak=False, code=0xC1):
+             weak=False, code=0xC1, all_markers=False):
         d = Data().int(0, 3, 1 if wrap else 0)
         d.bool(width <= 100)
         d.int(1, 100 if width <= 100 else 32767, width)
@@ -309,8 +309,17 @@ def extract_cells():
             d.int(1, 4, len(reads))
             for size in reads:
                 d.int(1, 4000, size)
-        d.bool(weak).int(0xC1, 0xC6, code)
+        d.bool(weak).int(0xC1, 0xC6, code).bool(all_markers)
         write("extract_cells_fuzz", name, d.text(document).build())
+
+    def marker(attribute):
+        return CELL_START[:3] + bytes([attribute]) + CELL_START[4:]
+
+    def code(lead, inner):
+        n = len(inner) + 4
+        return bytes([lead, 5, n % 256, n // 256]) + inner + bytes([n % 256, n // 256, 5, lead])
+
+    align = code(0xD4, b"\x1f\x00\xdc\x0e")
 
     seed("two-cells", b"junk" + cell(b"first") + b"\x01\x02" + cell(b"second"))
     seed("code-pairs", cell(b"\xc3\x0c\xc3Total\xc4\x0c\xc4") + cell(b"a\xc2x\xc2b\xc1lone"),
@@ -334,6 +343,21 @@ def extract_cells():
     seed("marker-chain-segments", CELL_START * 40 + cell(b"after"), reads=[5])
     seed("long-cell-segments", cell(b"first") + cell(b"L" * 700) +
          b"".join(cell(b"c%d" % i) for i in range(30)), reads=[20])
+    # /ALL: attribute bytes, leading codes whole, malformed and cut by the end.
+    seed("all-attribute-bytes",
+         b"".join(marker(a) + b"c%d\xdc" % a for a in (0x20, 0x23, 0, 0xdc, 0xff)),
+         all_markers=True)
+    seed("all-leading-codes",
+         marker(0x23) + align + code(0xd8, b"\x01\x00Q_|\x09\x00") + b"Right\xdc" +
+         marker(0x22) + align[:11] + b"\xd5broken\xdc" +
+         marker(0x23) + code(0xd1, cell(b"in")) + b"out\xdc" + marker(0x22) + align[:9],
+         all_markers=True)
+    seed("all-codes-across-reads",
+         b"y" * 3990 + marker(0x23) + align + code(0xe0, b"\xdc" * 5000) + b"split\xdc" +
+         cell(b"next"), reads=[4000, 37], all_markers=True)
+    seed("all-codes-across-segments",
+         b"".join(marker(0x22) + align + code(0xd4, b"\xdc" * i + CELL_START) + b"c%d\xdc" % i
+                  for i in range(20)), reads=[25], all_markers=True)
 
 
 def delimited_reader():
