@@ -492,8 +492,8 @@ class Bench:
                                                         "cat", csv_in], csv_in,
                                                  os.path.join(out, "mlr.txt"),
                                                  check=check_output, group="tool"))
-            html_cases = self.html_cases(size, data, out, w3m) if size in gen_inputs.HTML_TABLES \
-                else []
+            if size in gen_inputs.HTML_TABLES:
+                self.html_cases(size, data, out, w3m)
             self.input_floor(f"count-in:{size}", count_in, size, "cat (count input)", [count])
             self.input_floor(f"csv-in:{size}", csv_in, size, "cat (comma-separated input)",
                              [delimited[1], barred])
@@ -550,7 +550,6 @@ class Bench:
                           os.path.join(out, "w3m-html.txt"), check=check_output, group="tool")
             self.measure_with_floor(dumped, timeout=TOOL_TIME_LIMIT)
         self.input_floor(f"html-in:{size}", html_in, size, "cat (HTML page)", [html, dumped])
-        return [html, dumped]
 
     def count_case(self, size, count_in, out, terminal=False):
         """boxgrid /5 on the column-count table, redirected or on a pseudo-terminal."""
