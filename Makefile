@@ -1,20 +1,29 @@
 # Wraps CMake: `make` builds, `make run` formats the bundled example, `make test` builds
 # with g++ and with clang (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+# Every build first installs the Debian packages it needs when some are missing, so `make run`
+# and `make test` are the whole set-up on a fresh machine.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all build build-asan run test test-gcc test-asan bench fuzz clean
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+
+.PHONY: all prerequisites build build-asan run test test-gcc test-asan install package bench \
+        fuzz clean
 
 all: build
 
-build:
+prerequisites:
+	@bash tools/install-prerequisites
+
+build: prerequisites
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DBOXGRID_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan:
+build-asan: prerequisites
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DBOXGRID_WERROR=ON \
 	  -DBOXGRID_SANITIZE=ON -DBOXGRID_FUZZ=ON
@@ -32,6 +41,15 @@ test-asan: build-asan
 
 test: test-gcc test-asan
 
+# The programs, manual pages, bash completion, README and examples under PREFIX (inside
+# DESTDIR when it is set), by CMake's install rules.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, $(BUILD)/boxgrid_VERSION_ARCH.deb, by CPack.
+package: build
+	cmake --build $(BUILD) --target package
+
 # Every fuzz target for FUZZ_SECONDS (default 60) seconds, in parallel where cores allow.
 FUZZ_SECONDS ?= 60
 fuzz: build-asan
@@ -41,10 +59,11 @@ BENCH_BUILD ?= build-bench
 BENCH_ARGS  ?=
 
 # Release build of both programs, then the benchmark tables (see bench/README.md).
-bench:
+bench: prerequisites
 	@test -f $(BENCH_BUILD)/CMakeCache.txt || cmake -S . -B $(BENCH_BUILD) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DBOXGRID_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target boxgrid cellpull
+	bench/install-tools
 	python3 bench/run_bench.py --bin-dir $(abspath $(BENCH_BUILD))/bin $(BENCH_ARGS)
 
 clean:

@@ -13,6 +13,11 @@ cells of several lines) is written in several forms and sizes:
                             `boxgrid /5 /UTF8`: syllables swapped for accented, combining,
                             Greek, Cyrillic, CJK, kana, Hangul and emoji text of the same
                             display width, so its layout is the ASCII table's
+  table-<size>.csv          the same cells as comma-separated values, every field quoted,
+                            a cell's lines joined by CR LF inside its quotes
+  table-<size>.html         the same table as an HTML page for `boxgrid /HTML` (10k and
+                            100k rows): <caption>, <thead>, <tbody>, align= attributes,
+                            <br> in cells of several lines, character references
   doc-<size>.bin            extractor documents: the same cells, each behind the 8-byte
                             cell start marker and ended by DC, dressed in formatting codes,
                             with other document bytes between them
@@ -33,7 +38,7 @@ import random
 import sys
 import time
 
-GENERATOR_VERSION = 3
+GENERATOR_VERSION = 5
 DEFAULT_SEED = 20240521
 POOL_ROWS = 1 << 15
 COLUMNS = 5
@@ -41,6 +46,8 @@ COLUMNS = 5
 TABLE_SIZES = {"10k": 10_000, "100k": 100_000, "1m": 1_000_000}
 DOC_SIZES = {"10mb": 10_000_000, "50mb": 50_000_000, "200mb": 200_000_000}
 QUICK_TABLES = ("10k",)
+# The HTML page is parsed into a tree as a whole, so it is made up to 100k rows only.
+HTML_TABLES = ("10k", "100k")
 QUICK_DOCS = ("10mb",)
 
 HEADER = ("Item", "Description", "Amount", "Category", "Count")
@@ -184,8 +191,29 @@ def to_utf8(text):
     return text
 
 
+def render_html(rng, row, header=False):
+    """One row as HTML: a cell's lines parted by <br>, some align= attributes."""
+    tag = "th" if header else "td"
+    out = ["<tr>"]
+    for column, lines in enumerate(row):
+        align = ""
+        if column == 2 or (column == 4 and header):
+            align = ' align="right"'
+        elif column == 3 and rng.random() < 0.33:
+            align = ' style="text-align: center"'
+        text = "<br>".join(line.replace("&", "&amp;") for line in lines)
+        out.append(f"<{tag}{align}>{text}</{tag}>")
+    out.append("</tr>\n")
+    return "".join(out)
+
+
 def render_tsv(row):
     return "\t".join(" ".join(lines) for lines in row) + "\n"
+
+
+def render_csv(row):
+    fields = ('"' + "\r\n".join(lines).replace('"', '""') + '"' for lines in row)
+    return ",".join(fields) + "\r\n"
 
 
 def dress_text(rng, text):
@@ -251,6 +279,8 @@ class Pool:
         self.utf8_count = [to_utf8(text.decode("ascii")).encode("utf-8") for text in self.count]
         self.markup = [render_markup(rng, row).encode("ascii") for row in rows]
         self.tsv = [render_tsv(row).encode("ascii") for row in rows]
+        self.csv = [render_csv(row).encode("ascii") for row in rows]
+        self.html = [render_html(rng, row).encode("ascii") for row in rows]
         self.doc = [render_doc(rng, row) for row in rows]
         self.doc_header = render_doc(rng, self.header)
         self.order = rng.choices(range(POOL_ROWS), k=max(TABLE_SIZES.values()))
@@ -274,7 +304,7 @@ def write_rows(path, head, parts, indexes, tail=b""):
 
 
 def make_table_files(pool, data_dir, name, rows):
-    """Writes the three forms of a table of `rows` body rows; returns their manifest entries."""
+    """Writes the four forms of a table of `rows` body rows; returns their manifest entries."""
     indexes = pool.rows(rows)
     header_rng = random.Random(rows)
     caption = CAPTION_TEXT.format(rows=f"{rows:,}")
@@ -298,6 +328,20 @@ def make_table_files(pool, data_dir, name, rows):
     path = os.path.join(data_dir, f"table-{name}.tsv")
     write_rows(path, render_tsv(pool.header).encode("ascii"), pool.tsv, indexes)
     entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
+
+    path = os.path.join(data_dir, f"table-{name}.csv")
+    write_rows(path, render_csv(pool.header).encode("ascii"), pool.csv, indexes)
+    entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
+
+    if name in HTML_TABLES:
+        path = os.path.join(data_dir, f"table-{name}.html")
+        head = ("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"utf-8\">\n"
+                f"  <title>{caption}</title>\n</head>\n<body>\n<h1>{caption}</h1>\n"
+                f"<table class=\"stock\">\n<caption>{caption}</caption>\n<thead>\n" +
+                render_html(header_rng, pool.header, header=True) + "</thead>\n<tbody>\n")
+        write_rows(path, head.encode("ascii"), pool.html, indexes,
+                   b"</tbody>\n</table>\n</body>\n</html>\n")
+        entries[os.path.basename(path)] = {"rows": rows + 1, "cells": (rows + 1) * COLUMNS}
     return entries
 
 
@@ -375,7 +419,9 @@ def ensure_inputs(data_dir, seed=DEFAULT_SEED, quick=False, force=False, log=pri
         record(make_tiny_file(data_dir))
     for name in tables if tables is not None else (QUICK_TABLES if quick else TABLE_SIZES):
         names = [f"table-{name}-count.txt", f"table-{name}-markup.txt", f"table-{name}.tsv",
-                 f"table-{name}-utf8-count.txt"]
+                 f"table-{name}-utf8-count.txt", f"table-{name}.csv"]
+        if name in HTML_TABLES:
+            names.append(f"table-{name}.html")
         if not fresh(names):
             rows = get_pool()
             started = time.perf_counter()

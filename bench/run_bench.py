@@ -55,6 +55,7 @@ START_UP_RUNS = 40  # runs of the 10-cell table and of /bin/true
 RSS_LIMIT_MB = 16.0
 
 SIZE_ROWS = gen_inputs.TABLE_SIZES
+PIPE_SIZE = "100k"  # the table also measured through a pipe (`cat FILE | boxgrid - ...`)
 SIZE_BYTES = gen_inputs.DOC_SIZES
 
 
@@ -313,6 +314,37 @@ def check_cellpull(expected_cells):
     return check
 
 
+# A start marker of any attribute byte (/ALL), and the bytes that open a leading code.
+ANY_MARKER = re.compile(rb"\x00\x00\x00.\x0f\x00\x00\xdc", re.S)
+CODE_LEADS = frozenset(range(0xD0, 0xFF)) - {0xDC}
+
+
+def count_all_cells(path):
+    """The cells that cellpull /ALL finds in a document, by a plain model of its scan: after
+    a marker of any attribute byte, the codes B SS L1 L2 ... L1 L2 SS B are skipped, then the
+    text runs to the next DC (a few seconds on 200 MB)."""
+    with open(path, "rb") as source:
+        data = source.read()
+    cells = pos = 0
+    while True:
+        found = ANY_MARKER.search(data, pos)
+        if not found:
+            return cells
+        text = found.end()
+        while text + 4 <= len(data) and data[text] in CODE_LEADS:
+            length = data[text + 2] | data[text + 3] << 8
+            close = text + length
+            if length < 4 or close + 4 > len(data) or data[close:close + 4] != bytes(
+                    (data[text + 2], data[text + 3], data[text + 1], data[text])):
+                break
+            text = close + 4
+        end = data.find(b"\xdc", text)
+        if end < 0:
+            return cells
+        cells += 1
+        pos = end + 1
+
+
 def check_output(case):
     if not os.path.exists(case.output_path) or os.path.getsize(case.output_path) == 0:
         return "empty output"
@@ -419,13 +451,18 @@ class Bench:
         w3m = None if args.no_tools else shutil.which("w3m")
         column = None if args.no_tools else shutil.which("column")
         python = None if args.no_tools else tabulate_python()
-        for name, found in (("column", column), ("w3m", w3m), ("python3 -m tabulate", python)):
+        mlr = None if args.no_tools else shutil.which("mlr")
+        for name, found in (("column", column), ("w3m", w3m), ("python3 -m tabulate", python),
+                            ("mlr", mlr)):
             if found is None:
                 self.skipped.append(f"{name}: not installed, skipped")
         slow_tools = {}
 
-        self.log("measuring the start-up cost")
-        self.start_up(data, out)
+        if args.cellpull_only:
+            sizes = ()
+        else:
+            self.log("measuring the start-up cost")
+            self.start_up(data, out)
 
         for size in sizes:
             self.log(f"tables of {size} rows")
@@ -435,6 +472,8 @@ class Bench:
             count = self.count_case(size, count_in, out)
             self.measure_with_floor(count)
             self.measure_with_floor(self.utf8_case(size, out))
+            if size == PIPE_SIZE and not args.stub:
+                self.measure_with_floor(self.pipe_case(size, count_in, out))
             markup = Case(f"boxgrid-markup:{size}", "boxgrid markup", size,
                           self.program_argv(self.boxgrid, ["/-I", markup_in,
                                                            os.path.join(out, "markup.tab")]),
@@ -442,6 +481,17 @@ class Bench:
                           os.path.join(out, "messages.txt"),
                           None if args.stub else check_boxgrid, group="boxgrid-markup")
             self.measure_with_floor(markup)
+            csv_in = os.path.join(data, f"table-{size}.csv")
+            delimited = []
+            for form, source in (("tsv", tsv_in), ("csv", csv_in)):
+                output = os.path.join(out, f"{form}.tab")
+                case = Case(f"boxgrid-{form}:{size}", f"boxgrid /{form.upper()}", size,
+                            self.program_argv(self.boxgrid, [f"/{form.upper()}", "/-I", source,
+                                                             output]),
+                            source, output, os.path.join(out, "messages.txt"),
+                            None if args.stub else check_boxgrid, group=f"boxgrid-{form}")
+                self.measure_with_floor(case)
+                delimited.append(case)
             columned = None
             if column:
                 columned = Case(f"column:{size}", "column -t -s TAB", size,
@@ -461,11 +511,21 @@ class Bench:
                                                            "-1", "-f", "grid", tsv_in], tsv_in,
                                                     os.path.join(out, "tabulate.txt"),
                                                     check=check_output, group="tool"))
+            barred = self.tool_case(mlr, "mlr", size, slow_tools,
+                                    lambda: Case(f"mlr:{size}", "mlr --icsv --opprint --barred",
+                                                 size, [mlr, "--icsv", "--opprint", "--barred",
+                                                        "cat", csv_in], csv_in,
+                                                 os.path.join(out, "mlr.txt"),
+                                                 check=check_output, group="tool"))
+            if size in gen_inputs.HTML_TABLES:
+                self.html_cases(size, data, out, w3m)
             self.input_floor(f"count-in:{size}", count_in, size, "cat (count input)", [count])
+            self.input_floor(f"csv-in:{size}", csv_in, size, "cat (comma-separated input)",
+                             [delimited[1], barred])
             self.input_floor(f"markup-in:{size}", markup_in, size, "cat (markup input)",
                              [markup, dumped])
             self.input_floor(f"tsv-in:{size}", tsv_in, size, "cat (tab-separated input)",
-                             [columned, tabulated])
+                             [columned, tabulated, delimited[0]])
 
         self.log("extractor documents")
         for size in docs:
@@ -477,14 +537,44 @@ class Bench:
                         None if args.stub else check_cellpull(cells), group="cellpull")
             self.measure_with_floor(pull)
             self.input_floor(f"doc-in:{size}", doc, size, "cat (document)", [pull])
+        if docs:
+            # /ALL on the largest document: its markers of other attribute bytes (near
+            # misses between the cells) count too.
+            size = docs[-1]
+            doc = os.path.join(data, f"doc-{size}.bin")
+            check = None if args.stub else check_cellpull(count_all_cells(doc))
+            pull_all = Case(f"cellpull-all:{size}", "cellpull /ALL", size,
+                            self.program_argv(self.cellpull,
+                                              ["/ALL", doc, os.path.join(out, "doc.tst")]),
+                            doc, os.path.join(out, "doc.tst"), os.path.join(out, "messages.txt"),
+                            check, group="cellpull-all")
+            self.measure_with_floor(pull_all)
+            pull_all.cat_in = self.cases.get(f"cat:doc-in:{size}")
 
-        if not args.no_terminal:
+        if not args.no_terminal and sizes:
             size = sizes[-1]
             self.log(f"boxgrid on a terminal, {size} rows")
             count_in = os.path.join(data, f"table-{size}-count.txt")
             tty = self.count_case(size, count_in, out, terminal=True)
             self.measure_with_floor(tty)
             tty.cat_in = self.cases.get(f"cat:count-in:{size}")
+
+    def html_cases(self, size, data, out, w3m):
+        """boxgrid /HTML on the HTML page of the table, and w3m -dump on the same page."""
+        html_in = os.path.join(data, f"table-{size}.html")
+        html = Case(f"boxgrid-html:{size}", "boxgrid /HTML", size,
+                    self.program_argv(self.boxgrid, ["/HTML", "/-I", html_in,
+                                                     os.path.join(out, "html.tab")]),
+                    html_in, os.path.join(out, "html.tab"), os.path.join(out, "messages.txt"),
+                    None if self.args.stub else check_boxgrid, group="boxgrid-html")
+        self.measure_with_floor(html)
+        dumped = None
+        if w3m:
+            dumped = Case(f"w3m-html:{size}", "w3m -dump (HTML page)", size,
+                          [w3m, "-dump", "-T", "text/html", "-cols", "80", html_in], html_in,
+                          os.path.join(out, "w3m-html.txt"), check=check_output, group="tool")
+            self.measure_with_floor(dumped, timeout=TOOL_TIME_LIMIT)
+        self.input_floor(f"html-in:{size}", html_in, size, "cat (HTML page)", [html, dumped])
 
     def count_case(self, size, count_in, out, terminal=False):
         """boxgrid /5 on the column-count table, redirected or on a pseudo-terminal."""
@@ -497,6 +587,16 @@ class Bench:
                     self.program_argv(self.boxgrid, ["/5", "/-I", count_in, output]),
                     count_in, output, os.path.join(out, messages),
                     None if self.args.stub else check_boxgrid, terminal=terminal, group=group)
+
+    def pipe_case(self, size, count_in, out):
+        """The column-count case with its input through a pipe: `cat FILE | boxgrid - ...`
+        (boxgrid copies the input aside before it reads it twice)."""
+        output = os.path.join(out, "count.tab")
+        script = 'cat "$1" | exec "$2" /5 /-I - "$3"'
+        return Case(f"boxgrid-pipe:{size}", "cat | boxgrid /5 - count", size,
+                    ["/bin/sh", "-c", script, "sh", count_in, self.boxgrid, output],
+                    count_in, output, os.path.join(out, "messages.txt"), check_boxgrid,
+                    group="boxgrid-pipe")
 
     def tool_case(self, tool, name, size, slow_tools, make):
         """Runs a competitor unless it is missing or a smaller size showed it too slow."""
@@ -614,8 +714,8 @@ def print_table(bench):
         in_rate = case.in_bytes / 1e6 / median if case.in_bytes and median > 0 else None
         out_rate = case.out_bytes / 1e6 / median if case.out_bytes and median > 0 else None
         x_column = None
-        if case.group in ("boxgrid-count", "boxgrid-markup", "column", "tool",
-                          "boxgrid-terminal"):
+        if case.group in ("boxgrid-count", "boxgrid-markup", "boxgrid-tsv", "boxgrid-csv",
+                          "column", "tool", "boxgrid-terminal"):
             x_column = ratio(median, columns.get(case.size))
         print(f"{case.label:<40} {case.size:>8} {fmt(case.in_bytes / 1e6 or None, '{:.1f}'):>8} "
               f"{fmt(case.out_bytes / 1e6 or None, '{:.1f}'):>8} {len(case.walls):>4} "
@@ -656,13 +756,29 @@ def check_targets(bench):
                 get(f"boxgrid-{form}:100k"), "the 100k run")
     compare("boxgrid /UTF8 mixed text 1M rows vs the ASCII table without /UTF8",
             get("boxgrid-utf8:1m"), 1.3, get("boxgrid-count:1m"), "boxgrid /5 count")
+    for form in ("tsv", "csv"):
+        compare(f"boxgrid /{form.upper()} 1M rows vs the column-count form",
+                get(f"boxgrid-{form}:1m"), 1.2, get("boxgrid-count:1m"), "boxgrid /5 count")
+    for size in ("10k", "100k"):
+        html = get(f"boxgrid-html:{size}")
+        compare(f"boxgrid /HTML {size} rows vs the markup form", html, 3,
+                get(f"boxgrid-markup:{size}"), "boxgrid markup")
+        compare(f"boxgrid /HTML {size} rows vs w3m -dump on the page", html, 1,
+                get(f"w3m-html:{size}"), "w3m -dump")
+    compare(f"boxgrid {PIPE_SIZE} rows through a pipe vs on the file",
+            get(f"boxgrid-pipe:{PIPE_SIZE}"), 1.3, get(f"boxgrid-count:{PIPE_SIZE}"),
+            "the run on the file")
     pull = get("cellpull:200mb")
     compare("cellpull 200 MB vs 50 MB", pull, 4.4, get("cellpull:50mb"), "the 50 MB run")
     compare("cellpull 200 MB vs cat of the document", pull, 5, pull.cat_in if pull else None,
             "cat")
+    compare("cellpull /ALL 200 MB vs without /ALL", get("cellpull-all:200mb"), 1.1, pull,
+            "the run without")
 
     for group, label, sizes in (("boxgrid-count", "boxgrid column-count", SIZE_ROWS),
                                 ("boxgrid-markup", "boxgrid markup", SIZE_ROWS),
+                                ("boxgrid-tsv", "boxgrid /TSV", SIZE_ROWS),
+                                ("boxgrid-csv", "boxgrid /CSV", SIZE_ROWS),
                                 ("cellpull", "cellpull", SIZE_BYTES)):
         measured = [get(f"{group}:{size}") for size in sizes]
         present = [case for case in measured if case is not None]
@@ -732,6 +848,8 @@ def main():
     parser.add_argument("--no-tools", action="store_true", help="skip the competitors")
     parser.add_argument("--no-terminal", action="store_true",
                         help="skip the run on a pseudo-terminal")
+    parser.add_argument("--cellpull-only", action="store_true",
+                        help="only the extractor documents (no start-up, tables or terminal)")
     parser.add_argument("--stub", action="store_true",
                         help="measure `cp` in place of both programs (tests the harness)")
     parser.add_argument("--save", help="write the results as JSON to this file")

@@ -15,25 +15,7 @@ namespace common {
 namespace {
 
 constexpr size_t kBuffer = 1 << 16;
-constexpr size_t kHeader = 10;  // column code, alignment code, 8-byte length
-
-// Holds off the fatal signals while the file and its registration for removal by the
-// signal handler change together, so that no signal can leave the file behind.
-class FatalSignalsBlocked {
- public:
-  FatalSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~FatalSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  FatalSignalsBlocked(const FatalSignalsBlocked&) = delete;
-  FatalSignalsBlocked& operator=(const FatalSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
+constexpr size_t kHeader = 11;  // column code, alignment code, data-text flag, 8-byte length
 
 }  // namespace
 
@@ -114,12 +96,13 @@ void CellStore::FlushWrites() {
   writeBuffer_.clear();
 }
 
-void CellStore::Append(int column, int align, std::string_view text) {
+void CellStore::Append(int column, int align, std::string_view text, bool dataText) {
   char header[kHeader];
   header[0] = static_cast<char>(ColumnCode(column));
   header[1] = static_cast<char>(align);
+  header[2] = dataText ? 1 : 0;
   std::uint64_t size = text.size();
-  std::memcpy(header + 2, &size, sizeof size);
+  std::memcpy(header + 3, &size, sizeof size);
   if (writeBuffer_.size() + kHeader + text.size() > kBuffer) FlushWrites();
   writeBuffer_.append(header, kHeader);
   if (text.size() >= kBuffer) {
@@ -132,7 +115,7 @@ void CellStore::Append(int column, int align, std::string_view text) {
 }
 
 void CellStore::Append(const CellRecord& record) {
-  Append(record.column, record.align, record.text);
+  Append(record.column, record.align, record.text, record.dataText);
 }
 
 void CellStore::Rewind() {
@@ -172,8 +155,9 @@ bool CellStore::Next(CellRecord& record) {
   if (!ReadExact(header, kHeader)) return false;
   record.column = ColumnFromCode(static_cast<unsigned char>(header[0]));
   record.align = static_cast<unsigned char>(header[1]);
+  record.dataText = header[2] != 0;
   std::uint64_t size = 0;
-  std::memcpy(&size, header + 2, sizeof size);
+  std::memcpy(&size, header + 3, sizeof size);
   record.text.resize(size);
   return ReadExact(record.text.data(), size);
 }

@@ -14,6 +14,9 @@ struct CellRecord {
   int column = 0;    ///< column number 1..20
   int align = 0;     ///< the cell's alignment code 1..6
   std::string text;  ///< the decoded cell text
+  /// A data text: LF is its only mark (a forced break), every other byte a character;
+  /// otherwise 01h marks a forced break and a line of 02h a rule.
+  bool dataText = false;
 };
 
 /// The column code stored for a column: the number for 1-9, the number + 4 for 10-20.
@@ -38,7 +41,7 @@ class CellStore {
   /// Appends one record.
   void Append(const CellRecord& record);
   /// Appends one record from its parts.
-  void Append(int column, int align, std::string_view text);
+  void Append(int column, int align, std::string_view text, bool dataText = false);
   /// Starts reading from the first record (after the last Append).
   void Rewind();
   /// Reads the next record; false at the end.

@@ -28,6 +28,8 @@ class Console {
   /// Under /UTF8: names and data texts are UTF-8, shown (on a terminal or not) with
   /// ill-formed bytes as their CP437 characters and controls as their CP437 glyphs.
   void SetUtf8Text(bool on) { utf8Text_ = on; }
+  /// Changes the display mode (the console now writes to another stream).
+  void SetMode(ConsoleMode mode) { mode_ = mode; }
 
   /// The program's own text, written as it stands.
   void Print(std::string_view text);

@@ -1,5 +1,9 @@
 #include "common/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace common {
 namespace {
 
@@ -52,6 +56,41 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   for (char c : bytes) out.append(kGlyphs[static_cast<unsigned char>(c)]);
   return out;
+}
+
+namespace {
+
+// The glyphs of bytes 01h-1Fh, 7Fh and 80h-FFh as code points, sorted for a binary search.
+using ReverseTable = std::array<std::pair<char32_t, unsigned char>, 160>;
+
+char32_t FirstCodePoint(std::string_view utf8) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]) & 0x3Fu; };
+  const unsigned char lead = static_cast<unsigned char>(utf8[0]);
+  if (lead < 0x80) return lead;
+  if (lead < 0xE0) return ((lead & 0x1Fu) << 6) | b(1);
+  return ((lead & 0x0Fu) << 12) | (b(1) << 6) | b(2);
+}
+
+ReverseTable BuildReverseTable() {
+  ReverseTable table{};
+  std::size_t next = 0;
+  for (int code = 1; code < 256; ++code) {
+    if (code >= 0x20 && code < 0x7F) continue;
+    table[next++] = {FirstCodePoint(kGlyphs[code]), static_cast<unsigned char>(code)};
+  }
+  std::sort(table.begin(), table.end());
+  return table;
+}
+
+}  // namespace
+
+int Cp437FromCodePoint(char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  static const ReverseTable table = BuildReverseTable();
+  const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(cp, '\0'),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (it == table.end() || it->first != cp) return -1;
+  return it->second;
 }
 
 }  // namespace common

@@ -12,4 +12,8 @@ std::string_view Cp437Glyph(unsigned char code);
 /// `bytes` converted glyph by glyph to UTF-8.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+/// The CP437 byte of Unicode code point `cp`: the byte itself below 80h, else the byte
+/// whose glyph it is; -1 when CP437 has no such character.
+int Cp437FromCodePoint(char32_t cp);
+
 }  // namespace common

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "common/early_end.h"
+#include "common/process.h"
+#include "common/std_streams.h"
 
 namespace common {
 namespace {
@@ -71,7 +73,7 @@ void StdoutWriter::Fail(int err) {
 OutputFile::~OutputFile() {
   if (fd_ >= 0) {
     FlushQuietly();
-    ::close(fd_);
+    if (owned_) ::close(fd_);
     fd_ = -1;
   }
 }
@@ -80,9 +82,27 @@ void OutputFile::Create(const std::string& path, std::string_view shownName) {
   Close();
   name_ = std::string(shownName);
   path_ = path;
+  owned_ = true;
+  display_.reset();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) FailIo("create", name_, errno);
   fd_ = fd;
+}
+
+void OutputFile::CreateStandardOutput(std::optional<ConsoleMode> display) {
+  Close();
+  name_ = std::string(STANDARD_OUTPUT_NAME);
+  path_.clear();
+  owned_ = false;
+  display_ = display;
+  // Closed at start: /dev/null stands there, and the table would be lost without a word.
+  if (StandardDescriptorWasClosed(1)) FailIo("write", name_, EBADF);
+  fd_ = 1;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (display_) return FdWriter::Write(TerminalTableText(bytes, *display_));
+  FdWriter::Write(bytes);
 }
 
 void OutputFile::Close() {
@@ -90,7 +110,7 @@ void OutputFile::Close() {
   Flush();
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) FailIo("close", name_, errno);
+  if (owned_ && ::close(fd) != 0) FailIo("close", name_, errno);
 }
 
 bool NextLine(std::string_view text, size_t& pos, std::string& line) {
@@ -113,7 +133,7 @@ bool StringLineSource::ReadLine(std::string& line) {
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owned_) ::close(fd_);
 }
 
 void InputFile::Open(const std::string& path, std::string_view shownName) {
@@ -121,13 +141,30 @@ void InputFile::Open(const std::string& path, std::string_view shownName) {
   name_ = std::string(shownName);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailIo("open", name_, errno);
+  Adopt(fd, true);
+}
+
+void InputFile::OpenStandardInput(std::string_view shownName) {
+  Close();
+  name_ = std::string(shownName);
+  if (StandardDescriptorWasClosed(0)) FailIo("read", name_, EBADF);
+  Adopt(0, false);
+}
+
+void InputFile::Adopt(int fd, bool owned) {
   fd_ = fd;
+  owned_ = owned;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) FailIo("read", name_, errno);
-  size_ = static_cast<std::uint64_t>(st.st_size);
+  regular_ = S_ISREG(st.st_mode);
+  size_ = regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
   buffer_.clear();
   pos_ = 0;
   eof_ = false;
+}
+
+bool InputFile::IsTerminal() const {
+  return fd_ >= 0 && ::isatty(fd_) == 1;
 }
 
 // Reads more bytes into the buffer, keeping the unread part; false at the end.
@@ -215,7 +252,7 @@ void InputFile::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) FailIo("close", name_, errno);
+  if (owned_ && ::close(fd) != 0) FailIo("close", name_, errno);
 }
 
 }  // namespace common

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/byte_sink.h"
+#include "common/console.h"
 
 namespace common {
 
@@ -50,15 +52,22 @@ class OutputFile : public FdWriter {
   ~OutputFile() override;
   /// Creates `path`; failures are reported as "Cannot create NAME: ..." with `shownName`.
   void Create(const std::string& path, std::string_view shownName);
-  /// Flushes and closes; "Cannot write" or "Cannot close" on failure.
+  /// Writes standard output instead ("Cannot write standard output: ..."); with `display`,
+  /// the bytes are shown as a terminal of that mode shows a table (TerminalTableText).
+  void CreateStandardOutput(std::optional<ConsoleMode> display);
+  void Write(std::string_view bytes) override;
+  /// Flushes and closes (standard output is flushed only); "Cannot write" or "Cannot
+  /// close" on failure.
   void Close();
   /// True between Create and Close.
   bool IsOpen() const { return fd_ >= 0; }
-  /// The path given to Create.
+  /// The path given to Create (empty for standard output).
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+  bool owned_ = true;  // false for standard output, which stays open
+  std::optional<ConsoleMode> display_;
 };
 
 /// A source of input lines, so that the scanners can be tested on in-memory texts.
@@ -93,8 +102,14 @@ class InputFile : public LineSource {
   ~InputFile() override;
   /// Opens `path` for reading; failures are reported with `shownName`.
   void Open(const std::string& path, std::string_view shownName);
+  /// Reads standard input (left open by Close); failures are reported with `shownName`.
+  void OpenStandardInput(std::string_view shownName);
   /// The file's size in bytes (from fstat at open).
   std::uint64_t Size() const { return size_; }
+  /// True when the input is a regular file, whose size is known; false for a pipe or device.
+  bool IsRegular() const { return regular_; }
+  /// True when the input is a terminal.
+  bool IsTerminal() const;
   bool ReadLine(std::string& line) override;
   /// Appends up to `count` bytes to `out`; returns how many were read (0 at the end).
   size_t Read(std::string& out, size_t count);
@@ -107,7 +122,12 @@ class InputFile : public LineSource {
  private:
   bool Fill();
 
+  // Takes `fd` (owned or not) and reads its size.
+  void Adopt(int fd, bool owned);
+
   int fd_ = -1;
+  bool owned_ = true;
+  bool regular_ = true;
   std::string name_;
   std::uint64_t size_ = 0;
   std::string buffer_;

@@ -23,6 +23,8 @@ class Keyboard {
   virtual int Poll() = 0;
   /// Waits for a key and returns it; KEY_NONE when there is no keyboard.
   virtual int Wait() = 0;
+  /// Gives standard input up (it is read as data): no keyboard from now on.
+  virtual void Release() {}
   /// Drops every key typed ahead.
   void DiscardPending() {
     while (Poll() != KEY_NONE) {

@@ -17,12 +17,15 @@ namespace common {
 namespace {
 
 // Read by the signal handler, hence plain globals of lock-free types.
-std::atomic<const char*> g_scratch_path{nullptr};
+std::atomic<const char*> g_scratch_paths[2] = {nullptr, nullptr};
 std::atomic<const termios*> g_terminal_saved{nullptr};
 std::atomic<int> g_terminal_fd{-1};
+// Set once at start, before anything reads it.
+bool g_closed_at_start[3] = {false, false, false};
 
 extern "C" void OnFatalSignal(int sig) {
-  if (const char* path = g_scratch_path.load()) ::unlink(path);
+  for (const std::atomic<const char*>& slot : g_scratch_paths)
+    if (const char* path = slot.load()) ::unlink(path);
   const termios* saved = g_terminal_saved.load();
   int fd = g_terminal_fd.load();
   if (saved != nullptr && fd >= 0) ::tcsetattr(fd, TCSANOW, saved);
@@ -47,6 +50,7 @@ void WriteStderr(const std::string& line) {
 void PrepareProcess() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1) {
+      g_closed_at_start[fd] = true;
       int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
       if (opened >= 0 && opened != fd) {
         ::dup2(opened, fd);
@@ -61,8 +65,23 @@ void PrepareProcess() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
-void RegisterScratchPath(const char* path) {
-  g_scratch_path.store(path);
+bool StandardDescriptorWasClosed(int fd) {
+  return fd >= 0 && fd <= 2 && g_closed_at_start[fd];
+}
+
+void RegisterScratchPath(const char* path, ScratchSlot slot) {
+  g_scratch_paths[static_cast<int>(slot)].store(path);
+}
+
+FatalSignalsBlocked::FatalSignalsBlocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  ::sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+FatalSignalsBlocked::~FatalSignalsBlocked() {
+  ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 void RegisterTerminalRestore(int fd, const termios* saved) {

@@ -2,6 +2,7 @@
 // handlers that remove the scratch store and restore the terminal before the process dies.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <functional>
@@ -14,9 +15,29 @@ namespace common {
 /// for SIGINT, SIGTERM and SIGHUP.
 void PrepareProcess();
 
-/// Names the scratch file the signal handlers remove (nullptr: none).  The text must stay
-/// valid until it is cleared.
-void RegisterScratchPath(const char* path);
+/// True when descriptor `fd` (0-2) was closed when the process started, so that what stands
+/// on it now is the /dev/null that PrepareProcess put there.
+bool StandardDescriptorWasClosed(int fd);
+
+/// The scratch files a run may hold at once, each removed by the signal handlers.
+enum class ScratchSlot { CELL_STORE, INPUT_SPOOL };
+
+/// Names the scratch file of `slot` that the signal handlers remove (nullptr: none).  The
+/// text must stay valid until it is cleared.
+void RegisterScratchPath(const char* path, ScratchSlot slot = ScratchSlot::CELL_STORE);
+
+/// Holds off SIGINT, SIGTERM and SIGHUP while it lives, so that a scratch file and its
+/// registration for removal change together and no signal can leave the file behind.
+class FatalSignalsBlocked {
+ public:
+  FatalSignalsBlocked();
+  ~FatalSignalsBlocked();
+  FatalSignalsBlocked(const FatalSignalsBlocked&) = delete;
+  FatalSignalsBlocked& operator=(const FatalSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 /// Gives the signal handlers the terminal settings to put back on `fd` (nullptr: none).
 void RegisterTerminalRestore(int fd, const termios* saved);

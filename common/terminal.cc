@@ -80,7 +80,12 @@ TerminalKeyboard::TerminalKeyboard() {
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
+  Release();
+}
+
+void TerminalKeyboard::Release() {
   if (!present_) return;
+  present_ = false;
   ::tcsetattr(0, TCSANOW, &g_saved);
   g_active.store(false);
   RegisterTerminalRestore(-1, nullptr);

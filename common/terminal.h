@@ -31,6 +31,8 @@ class TerminalKeyboard : public Keyboard {
   bool Present() const override { return present_; }
   int Poll() override;
   int Wait() override;
+  /// Puts the terminal's mode back; no keyboard from now on.
+  void Release() override;
 
  private:
   // Reads one byte if one arrives within `millis` (0: only if waiting); -1 otherwise.

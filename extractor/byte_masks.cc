@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "extractor/cell_markers.h"
+#include "extractor/leading_codes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,6 +70,21 @@ constexpr std::uint64_t MarkerEnds(const ByteKinds& kinds, const ByteKinds& befo
 
 }  // namespace
 
+std::uint64_t CodeLeadBitsPortable(const char* block) {
+  // A byte from the first lead up: its high bit set, and adding 30h to its low seven bits
+  // (50h up) sets bit 7 of those.
+  constexpr std::uint64_t kFromLead = kOnes * (0x80 - (FIRST_CODE_LEAD & 0x7F));
+  std::uint64_t leads = 0;
+  for (std::size_t k = 0; k < MASK_BLOCK_BYTES / 8; ++k) {
+    const std::uint64_t word = EightAt(block + 8 * k);
+    const std::uint64_t high = ((word & kLow) + kFromLead) & word & kHigh;
+    const std::uint64_t others = BytesEqual(word, static_cast<unsigned char>(CELL_END_BYTE)) |
+                                 BytesEqual(word, static_cast<unsigned char>(LAST_CODE_LEAD + 1));
+    leads |= Gather(high & ~others) << (8 * k);
+  }
+  return leads;
+}
+
 ByteKinds MaskBlockPortable(const char* block) {
   ByteKinds kinds;
   for (std::size_t k = 0; k < MASK_BLOCK_BYTES / 8; ++k) {
@@ -106,9 +122,30 @@ ByteKinds KindsOf(const char* block) {
   }
   return kinds;
 }
+
+std::uint64_t LeadsOf(const char* block) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(FIRST_CODE_LEAD));
+  const __m128i end = _mm_set1_epi8(CELL_END_BYTE);
+  const __m128i above = _mm_set1_epi8(static_cast<char>(LAST_CODE_LEAD + 1));
+  std::uint64_t leads = 0;
+  for (std::size_t k = 0; k < MASK_BLOCK_BYTES / 16; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    // From the first lead up: the unsigned maximum is the byte itself.
+    const __m128i from = _mm_cmpeq_epi8(_mm_max_epu8(bytes, first), bytes);
+    const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, end), _mm_cmpeq_epi8(bytes, above));
+    leads |= static_cast<std::uint64_t>(
+                 static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(others, from))))
+             << (16 * k);
+  }
+  return leads;
+}
 #else
 ByteKinds KindsOf(const char* block) {
   return MaskBlockPortable(block);
+}
+
+std::uint64_t LeadsOf(const char* block) {
+  return CodeLeadBitsPortable(block);
 }
 #endif
 
@@ -116,6 +153,10 @@ ByteKinds KindsOf(const char* block) {
 
 ByteKinds MaskBlock(const char* block) {
   return KindsOf(block);
+}
+
+std::uint64_t CodeLeadBits(const char* block) {
+  return LeadsOf(block);
 }
 
 void MaskBytes(std::string_view bytes, std::span<BlockMasks> masks) {

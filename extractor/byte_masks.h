@@ -1,7 +1,7 @@
 // Bit masks of the bytes that the document scan looks for, made 64 bytes at a time (with
 // vector instructions where the compiler offers SSE2), so that the scan visits only those
 // bytes: the likely ends of start markers, the end bytes, the bytes the cleaning may change,
-// and backslashes.
+// and backslashes; and the bytes that may open a leading code, for the segment cuts.
 #pragma once
 
 #include <bit>
@@ -41,6 +41,13 @@ ByteKinds MaskBlock(const char* block);
 
 /// MaskBlock in plain integer arithmetic: used where no vector instructions are known.
 ByteKinds MaskBlockPortable(const char* block);
+
+/// The bytes of the MASK_BLOCK_BYTES bytes at `block` that open a leading code (see
+/// leading_codes.h): bit k stands for the block's byte k.
+std::uint64_t CodeLeadBits(const char* block);
+
+/// CodeLeadBits in plain integer arithmetic.
+std::uint64_t CodeLeadBitsPortable(const char* block);
 
 /// Masks `bytes` block by block into masks[0...], which must hold a block more than the
 /// bytes fill.  The bits past the end of the bytes are clear, and so is that last block, so

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extractor/cell_markers.h"
+#include "extractor/leading_codes.h"
 
 namespace extractor {
 namespace {
@@ -53,6 +54,28 @@ TEST(MaskBlockTest, RandomBlocksAgree) {
     std::string block(MASK_BLOCK_BYTES, '\0');
     for (char& c : block) c = static_cast<char>(random());
     ExpectSameKinds(MaskBlockPortable(block.data()), MaskBlock(block.data()), "random block");
+  }
+}
+
+// Every byte value at every place, and random blocks, against IsCodeLead, in both ways.
+TEST(CodeLeadBitsTest, EveryByteAtEveryPlaceAndRandomBlocks) {
+  for (unsigned value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < MASK_BLOCK_BYTES; ++at) {
+      std::string block(MASK_BLOCK_BYTES, '\xD0');  // a lead everywhere else
+      block[at] = static_cast<char>(value);
+      const std::uint64_t others = ~(std::uint64_t{1} << at);
+      const std::uint64_t expected =
+          others | (std::uint64_t{IsCodeLead(static_cast<char>(value))} << at);
+      const std::string what = "byte " + std::to_string(value) + " at " + std::to_string(at);
+      EXPECT_EQ(CodeLeadBits(block.data()), expected) << what;
+      EXPECT_EQ(CodeLeadBitsPortable(block.data()), expected) << what << " (portable)";
+    }
+  }
+  std::mt19937 random(12);
+  for (int round = 0; round < 2000; ++round) {
+    std::string block(MASK_BLOCK_BYTES, '\0');
+    for (char& c : block) c = static_cast<char>(random());
+    EXPECT_EQ(CodeLeadBitsPortable(block.data()), CodeLeadBits(block.data()));
   }
 }
 

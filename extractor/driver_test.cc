@@ -159,5 +159,55 @@ TEST(RunExtractorCorpusTest, DocumentsWithoutMarkedCells) {
   }
 }
 
+// Every cell with /ALL: those whose marker holds alignment or attributes, after their
+// alignment codes, too.
+TEST(RunExtractorCorpusTest, AllMarkersTakeEveryCell) {
+  const std::string input = CorpusFile("tables-mixed.wp");
+  if (input.empty()) GTEST_SKIP() << "corpus not found at " << CorpusDir();
+  common::TestDir dir;
+  RunResult run = RunWith({input, dir.Join("mixed.txt"), "/ALL"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.console.ends_with(
+      "Cells written:  37   Maximum width: 52 \nCould be:\n   Columns  1  Rows   37\n"))
+      << run.console;
+  // A cell of "y" and a line feed before a cut code; one of thirteen C0 codes that the
+  // cleaning keeps (a CR in them a blank), the widest.
+  std::string codes;
+  for (char k = 1; k < 0x1B; k += 2) codes += {'\xC0', k == '\r' ? ' ' : k, '\x08', '\xC0'};
+  const std::vector<std::string> cells = {"Table full", "Table", "$$$",  "y\\013\\010", "Left",
+                                          "Center",     "Right", "LLLL", "CCCC",        "RRRR",
+                                          codes,        "",      "",     "BOLD TEXT",   "",
+                                          "",           "",      "",     "Tabulka"};
+  std::string lines;
+  for (const std::string& cell : cells) lines += cell + "\r\n";
+  for (int table = 0; table < 3; ++table) lines += "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+  EXPECT_EQ(common::ReadWholeFile(dir.Join("mixed.txt")), lines);
+}
+
+TEST(RunExtractorCorpusTest, AllMarkersOnTheOtherDocuments) {
+  const std::string wide = CorpusFile("tables-wide-text.wp");
+  if (wide.empty()) GTEST_SKIP() << "corpus not found at " << CorpusDir();
+  common::TestDir dir;
+  RunResult run = RunWith({wide, dir.Join("wide.txt"), "/ALL"});
+  EXPECT_TRUE(
+      run.console.ends_with("\nCells written:  14   Maximum width: 62 \nCould be:\n"
+                            "   Columns  1  Rows   14\n   Columns  2  Rows    7\n"
+                            "   Columns  7  Rows    2\n   Columns 14  Rows    1\n"))
+      << run.console;
+  // The text as stored, two bytes a character.
+  EXPECT_TRUE(common::ReadWholeFile(dir.Join("wide.txt"))
+                  .starts_with("!R!a!t!i!o!s !f!o!r !t!w!o !a!r!b!i!t!r!a!r!y !s!e!c!t!i!o!n!s\r\n"
+                               "!R!a!t!i!o!s !r!e!l!a!t!i!v!e !t!o !t!h!e !t!h!r!o!a!t\r\n\r\n"));
+  for (const char* name :
+       {"report-no-tables.wp", "letter-no-tables.doc", "later-format-tables.wpd"}) {
+    const std::string input = CorpusFile(name);
+    if (input.empty()) GTEST_SKIP() << name << " not found in " << CorpusDir();
+    run = RunWith({input, dir.Join("out.txt"), "--all"});
+    EXPECT_EQ(run.status, 0) << name;
+    EXPECT_TRUE(run.console.ends_with("\nCells written:  0   Maximum width: 0 \n")) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.Join("out.txt"))) << name;
+  }
+}
+
 }  // namespace
 }  // namespace extractor

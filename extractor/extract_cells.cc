@@ -16,6 +16,7 @@
 #include "extractor/byte_masks.h"
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
+#include "extractor/leading_codes.h"
 #include "extractor/line_batch.h"
 #include "extractor/segmented_scan.h"
 
@@ -147,37 +148,69 @@ std::uint64_t EightBytes(const char* bytes) {
   return eight;
 }
 
+// The start markers looked for, as eight bytes compared under a mask: all of them, or all
+// but the attribute byte when every marker counts.
+struct MarkerTest {
+  std::uint64_t bytes = 0;
+  std::uint64_t mask = 0;
+  bool anyAttributes = false;
+
+  explicit MarkerTest(bool all) : anyAttributes(all) {
+    char maskBytes[sizeof mask];
+    std::memset(maskBytes, 0xFF, sizeof maskBytes);
+    if (all) maskBytes[MARKER_ATTRIBUTE_AT] = 0;
+    std::memcpy(&mask, maskBytes, sizeof mask);
+    bytes = EightBytes(CELL_START_MARKER.data()) & mask;
+  }
+
+  // True for a marker at `at`.
+  bool At(const char* at) const { return (EightBytes(at) & mask) == bytes; }
+};
+
 // The last byte of the first start marker in `bytes` that begins at or after `from` and ends
-// in the window; npos when none.  The masks name likely ends, each confirmed here.
-std::size_t FindMarkerEnd(std::string_view bytes, std::size_t from, const Window& window) {
+// in the window; npos when none.  The masks name likely ends, each confirmed here: they
+// require the marker's zeros only, so they serve every attribute byte.
+std::size_t FindMarkerEnd(std::string_view bytes, std::size_t from, const Window& window,
+                          const MarkerTest& marker) {
   constexpr std::size_t kLead = CELL_START_MARKER.size() - 1;
   for (std::size_t last = window.Next<&BlockMasks::markerEnds>(from + kLead);
        last != std::string_view::npos; last = window.Next<&BlockMasks::markerEnds>(last + 1)) {
-    if (EightBytes(bytes.data() + last - kLead) == EightBytes(CELL_START_MARKER.data())) {
-      return last;
-    }
+    if (marker.At(bytes.data() + last - kLead)) return last;
   }
   return std::string_view::npos;
 }
 
+// The offset in data[0, size) past the leading codes from `at` on, where the text begins;
+// npos when a code goes on past `size` or the codes reach it.
+std::size_t SkipCodesInWindow(const char* data, std::size_t size, std::size_t at) {
+  while (at < size && IsCodeLead(data[at])) {
+    const std::size_t code = LeadingCodeSize(std::string_view(data + at, size - at));
+    if (code == 0) return at;
+    if (code > size - at) return std::string_view::npos;
+    at += code;
+  }
+  return at < size ? at : std::string_view::npos;
+}
+
 // Takes the cells that follow bytes[start...] in the window as long as each marker ends and
-// each cell is ended within the 64 bytes after it: the search in its simplest form, for
-// most cells.  Returns where the search must go on (with the next marker).
-std::size_t TakeNearCells(std::size_t start, const Window& window, CellSurvey& survey,
-                          CellWork& work) {
+// each cell is ended within the 64 bytes after it (after its leading codes, when every
+// marker counts): the search in its simplest form, for most cells.  Returns where the search
+// must go on (with the next marker).
+std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerTest& marker,
+                          CellSurvey& survey, CellWork& work) {
   constexpr std::size_t kLead = CELL_START_MARKER.size() - 1;
   const std::span<const BlockMasks> masks = window.masks;
   const char* const data = window.buffer.data() + window.base;
   // Offsets from `data`; a search must begin before the last (clear) block.
   const std::size_t size = window.buffer.size() - window.base;
-  const std::uint64_t marker = EightBytes(CELL_START_MARKER.data());
   for (std::size_t at = start - window.base; at + kLead < size;) {
     const std::uint64_t markerEnds = BitsAt<&BlockMasks::markerEnds>(masks, at + kLead);
     if (markerEnds == 0) break;
     const std::size_t markerEnd =
         at + kLead + static_cast<std::size_t>(std::countr_zero(markerEnds));
-    if (EightBytes(data + markerEnd - kLead) != marker) break;
-    const std::size_t cellStart = markerEnd + 1;
+    if (!marker.At(data + markerEnd - kLead)) break;
+    std::size_t cellStart = markerEnd + 1;
+    if (marker.anyAttributes) cellStart = SkipCodesInWindow(data, size, cellStart);
     if (cellStart >= size) break;
     const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
     if (ends == 0) break;
@@ -213,55 +246,76 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
+  const MarkerTest marker(settings.allMarkers);
   // The unconsumed bytes are bytes[start...].  After each read the new bytes are masked,
   // and only they are searched: the older ones were searched before (a kept tail) or are
-  // the beginning of the open cell, whose marks are in `marks`.  The buffer holds the bytes
-  // and then kPadding bytes.
+  // the beginning of the open cell, whose marks are in `marks`.  A leading code that the
+  // bytes end inside is waited for instead: from its start (`start`) on, `codeBytes` must be
+  // in hand (or the document ended) before its bytes are masked and looked at.  The buffer
+  // holds the bytes and then kPadding bytes.
   std::string buffer;
   std::size_t filled = 0;
   std::size_t start = 0;
+  std::size_t codeBytes = 0;
   CellMarks marks;
   CellSurvey survey;
   std::uint64_t left = length;
   CellWork work{settings, counts, {}, LineBatch(out), {}, out, console};
   std::vector<BlockMasks> masks(
       (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
-  while (left > 0) {
+  for (bool ended = left == 0; !ended;) {
     buffer.resize(filled);
     if (start > 0) {
       buffer.erase(0, start);
       start = 0;
     }
     const std::size_t kept = buffer.size();
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkBytes));
-    std::size_t got = read(buffer, want);
-    if (got == 0) break;  // the file became shorter than its length said
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkBytes));
+    const std::size_t got = read(buffer, want);
     left -= std::min<std::uint64_t>(got, left);
+    // At a read of nothing the file became shorter than its length said.
+    ended = left == 0 || got == 0;
     filled = buffer.size();
+    const bool waiting = state == ScanState::IN_CODES;
+    if (got == 0 && !waiting) break;
+    if (waiting && filled < codeBytes && !ended) continue;
     buffer.append(kPadding, '\0');
     const std::string_view bytes(buffer.data(), filled);
     // The masked bytes: the new ones and up to a marker's length before them, which were
-    // searched before but may begin a marker that the new ones end.
-    const std::size_t base = kept - std::min(kept, CELL_START_MARKER.size() - 1);
+    // searched before but may begin a marker that the new ones end; or all from the code
+    // waited for.
+    const std::size_t base = waiting ? start : kept - std::min(kept, CELL_START_MARKER.size() - 1);
     const std::size_t blocks = (bytes.size() - base + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1;
     if (masks.size() < blocks) masks.resize(blocks);  // a reader that gave more than asked
     MaskBytes(bytes.substr(base), masks);
     const Window window{bytes, base, std::span<const BlockMasks>(masks).first(blocks)};
     for (;;) {
       if (state == ScanState::SEEKING_START && start >= base) {
-        start = TakeNearCells(start, window, survey, work);
+        start = TakeNearCells(start, window, marker, survey, work);
       }
       const std::size_t rest = bytes.size() - start;
       if (state == ScanState::SEEKING_START) {
         if (rest < CELL_START_MARKER.size()) break;
-        const std::size_t markerEnd = FindMarkerEnd(bytes, start, window);
+        const std::size_t markerEnd = FindMarkerEnd(bytes, start, window, marker);
         if (markerEnd == std::string_view::npos) {
           start = bytes.size() - std::min(KEPT_TAIL_BYTES, rest);
           break;
         }
         start = markerEnd + 1;
         marks = CellMarks{};
-        state = ScanState::IN_CELL;
+        state = marker.anyAttributes ? ScanState::IN_CODES : ScanState::IN_CELL;
+      } else if (state == ScanState::IN_CODES) {
+        // Here start >= base: a code is looked at in the read that brings its end.
+        const std::size_t code = LeadingCodeSize(bytes.substr(start));
+        if (code > rest && !ended) {
+          codeBytes = code;
+          break;
+        }
+        if (code == 0 || code > rest) {
+          state = ScanState::IN_CELL;  // the text begins
+        } else {
+          start += code;
+        }
       } else {
         if (rest == 0) break;
         const std::size_t from = std::max(start, base);
@@ -323,20 +377,24 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
                   common::OutputFile& output, common::Console& console) {
   // Documents of more than one segment are shared among worker threads; the echo needs the
   // cells in order, one at a time.
+  // A pipe or device is read to its end, as it comes.
   const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount()};
+  const std::uint64_t length =
+      input.IsRegular() ? input.Size() : std::numeric_limits<std::uint64_t>::max();
   const ExtractionCounts counts =
-      !settings.debugEcho && plan.workers > 0 && input.Size() > plan.segmentBytes
+      !settings.debugEcho && plan.workers > 0 && input.IsRegular() &&
+              input.Size() > plan.segmentBytes
           ? ScanDocumentInSegments(
                 settings, input.Size(),
                 [&input](char* to, std::size_t count) { return input.ReadInto(to, count); }, output,
                 plan)
           : ScanDocument(
-                settings, input.Size(),
+                settings, length,
                 [&input](std::string& out, std::size_t count) { return input.Read(out, count); },
                 output, console);
   input.Close();
   output.Close();
-  PrintReport(counts, console);
+  if (!settings.quiet) PrintReport(counts, console);
   if (counts.cellCount == 0) DeleteOutput(output.Path(), settings.outputFile);
 }
 

@@ -24,8 +24,9 @@ inline constexpr std::size_t KEPT_TAIL_BYTES = 9;
 /// Column counts the report considers.
 inline constexpr long long MAX_REPORT_COLUMNS = 15;
 
-/// What the scan is looking for.
-enum class ScanState { SEEKING_START, IN_CELL };
+/// What the scan is looking for: a start marker, the end of a marker's leading codes (when
+/// every marker counts), or the end byte of a cell's text.
+enum class ScanState { SEEKING_START, IN_CODES, IN_CELL };
 
 /// The results of a scan.
 struct ExtractionCounts {
@@ -38,10 +39,12 @@ using ByteReader = std::function<std::size_t(std::string& out, std::size_t count
 
 /// Reads a document of `length` bytes through `read` in chunks of at most `chunkBytes`,
 /// cleans and writes every complete cell to `out` (echoing it when settings.debugEcho) and
-/// returns the counts.  A cell without an end byte is dropped.  The lines reach `out` in
-/// blocks of about 64 KB (with the echo, cell by cell, after each echo), and on an early
-/// end those of the cells taken so far still do.  Memory: a few times the longest cell, plus
-/// one chunk and one block.
+/// returns the counts.  A cell without an end byte is dropped.  With settings.allMarkers a
+/// start marker may hold any attribute byte, and the leading codes after it are skipped
+/// whole (see leading_codes.h): a code that one read ends inside is looked at once its
+/// bytes are in hand.  The lines reach `out` in blocks of about 64 KB (with the echo, cell
+/// by cell, after each echo), and on an early end those of the cells taken so far still do.
+/// Memory: a few times the longest cell (or leading code), plus one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
                               common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);

@@ -14,6 +14,7 @@
 #include "common/test_dir.h"
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
+#include "extractor/leading_codes.h"
 #include "extractor/segmented_scan.h"
 
 namespace extractor {
@@ -27,6 +28,36 @@ std::string Cell(std::string_view text) {
 // Bytes that hold neither a start marker nor an end byte.
 std::string Filler(std::size_t size) {
   return std::string(size, 'x');
+}
+
+// A leading code of lead `lead` around `inner`: its length counts the inner bytes and the
+// closing four.
+std::string Code(char lead, const std::string& inner) {
+  const std::size_t length = inner.size() + 4;
+  const char low = static_cast<char>(length % 256);
+  const char high = static_cast<char>(length / 256);
+  return std::string{lead, '\x05', low, high} + inner + std::string{low, high, '\x05', lead};
+}
+
+// The alignment code that opens most cells of real documents, a DC inside.
+const std::string kAlign = Code('\xD4', std::string("\x1F\0\xDC\x0E", 4));
+
+// A start marker of attribute byte `attribute`.
+std::string Marker(char attribute) {
+  std::string marker(CELL_START_MARKER);
+  marker[MARKER_ATTRIBUTE_AT] = attribute;
+  return marker;
+}
+
+// A cell behind a marker of attribute byte `attribute`, its text after the codes `codes`.
+std::string CellAt(char attribute, const std::string& codes, std::string_view text) {
+  return Marker(attribute) + codes + std::string(text) + CELL_END_BYTE;
+}
+
+ExtractorSettings AllMarkers() {
+  ExtractorSettings settings;
+  settings.allMarkers = true;
+  return settings;
 }
 
 struct Scan {
@@ -103,6 +134,57 @@ TEST(ScanDocumentTest, CellsInDocumentOrder) {
   }
 }
 
+TEST(ScanDocumentTest, AllMarkersTakeAnyAttributeAndSkipLeadingCodes) {
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string lines;       // with /ALL
+    std::string fixedLines;  // without
+  };
+  const std::string brokenAlign = kAlign.substr(0, 11) + "\xD5";
+  const Case cases[] = {
+      {"attribute bytes",
+       CellAt('\x20', "", "a") + CellAt('\x23', "", "b") + CellAt('\xA4', "", "c") +
+           CellAt('\0', "", "d") + CellAt('\xDC', "", "e") + CellAt('\xFF', "", "f"),
+       "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", "a\r\n"},
+      {"a DC inside the alignment code",
+       CellAt('\x20', kAlign, "Left") + CellAt('\x23', kAlign, "Right"), "Left\r\nRight\r\n",
+       "\r\n"},
+      {"codes one after another", CellAt('\x22', kAlign + Code('\xD0', "\xDC\xDC") + kAlign, "x"),
+       "x\r\n", ""},
+      {"a malformed code is text", CellAt('\x23', brokenAlign, "Right") + Cell("next"),
+       "\r\nnext\r\n", "next\r\n"},
+      {"a code after the text is text", CellAt('\x23', "", "ab" + kAlign) + Cell("next"),
+       "ab\r\nnext\r\n", "next\r\n"},
+      {"a marker inside a code starts no cell",
+       CellAt('\x23', Code('\xD1', Cell("inner")), "outer") + Cell("next"), "outer\r\nnext\r\n",
+       "inner\r\nnext\r\n"},
+      {"empty text after the codes", CellAt('\x23', kAlign, "") + Cell("x"), "\r\nx\r\n", "x\r\n"},
+      {"codes up to the document's end", Cell("kept") + Marker('\x23') + kAlign, "kept\r\n",
+       "kept\r\n"},
+      {"a code the document's end cuts is text", Marker('\x23') + kAlign.substr(0, 9), "\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunScan(c.document, AllMarkers()).lines, c.lines) << c.name;
+    EXPECT_EQ(RunScan(c.document).lines, c.fixedLines) << c.name << ", fixed marker";
+  }
+}
+
+TEST(ScanDocumentTest, AllMarkersAcrossReads) {
+  // A marker and its codes at every place across the first read's end, and a code longer
+  // than two reads, its DCs and a marker inside.
+  const std::string codes = kAlign + Code('\xD9', std::string(9000, '\xDC') + Cell("no"));
+  const std::string cell = CellAt('\x23', codes, "Split");
+  for (std::size_t before = 0; before <= CELL_START_MARKER.size() + kAlign.size() + 4; ++before) {
+    const std::string document = Filler(READ_CHUNK_BYTES - before) + cell + Cell("next");
+    Scan scan = RunScan(document, AllMarkers());
+    EXPECT_EQ(scan.lines, "Split\r\nnext\r\n") << "bytes in the first read: " << before;
+  }
+  // Cut off by the document's end, the long code is text: the cell ends at its first DC.
+  const std::string cut = Marker('\x23') + codes.substr(0, 6000);
+  EXPECT_EQ(RunScan(cut, AllMarkers()).lines, codes.substr(kAlign.size(), 4) + "\r\n");
+}
+
 TEST(ScanDocumentTest, CellLongerThanSeveralReads) {
   Scan scan = RunScan(Cell(std::string(9000, 'L')) + Cell("next"));
   std::string lines = std::string(80, 'L') + "__\r\n";
@@ -135,7 +217,8 @@ TEST(ScanDocumentTest, DebugEchoShowsEveryCell) {
 }
 
 // The pieces of random documents: markers whole and cut short, bytes that come near a
-// marker, and cell bytes of every kind the cleaning and the wrapping treat apart.
+// marker, leading codes whole, cut and malformed, and cell bytes of every kind the cleaning
+// and the wrapping treat apart.
 const std::vector<std::string> kDocumentPieces = {
     std::string(CELL_START_MARKER),
     std::string(CELL_START_MARKER),
@@ -159,7 +242,24 @@ const std::vector<std::string> kDocumentPieces = {
     "\\013\\010",
     "\\",
     std::string(70, 'w'),
+    std::string("\0\0\0\xDC\x0F\0\0\xDC", 8),
+    kAlign,
+    kAlign,
+    kAlign.substr(0, 7),
+    kAlign.substr(5),
+    Code('\xD0', ""),
+    Code('\xE1', std::string(CELL_START_MARKER) + "in\xDC"),
 };
+
+// The offset of the first start marker at or after `from`, as settings take them; npos when
+// none.
+std::size_t FindMarker(const std::string& document, std::size_t from,
+                       const ExtractorSettings& settings) {
+  for (std::size_t at = from; at + CELL_START_MARKER.size() <= document.size(); ++at) {
+    if (IsStartMarker(std::string_view(document).substr(at), settings.allMarkers)) return at;
+  }
+  return std::string::npos;
+}
 
 // What the scan must give: the complete cells found in the whole document at once, each
 // cleaned and written by itself.
@@ -169,9 +269,14 @@ Scan ModelScan(const std::string& document, const ExtractorSettings& settings) {
   common::StringSink screen;
   common::Console console(screen, {});
   for (std::size_t from = 0;;) {
-    const std::size_t marker = document.find(CELL_START_MARKER, from);
+    const std::size_t marker = FindMarker(document, from, settings);
     if (marker == std::string::npos) break;
-    const std::size_t start = marker + CELL_START_MARKER.size();
+    std::size_t start = marker + CELL_START_MARKER.size();
+    while (settings.allMarkers) {
+      const std::size_t code = LeadingCodeSize(std::string_view(document).substr(start));
+      if (code == 0 || code > document.size() - start) break;
+      start += code;
+    }
     const std::size_t end = document.find(CELL_END_BYTE, start);
     if (end == std::string::npos) break;
     const std::string cell = CleanCell(std::string_view(document).substr(start, end - start));
@@ -187,11 +292,12 @@ Scan ModelScan(const std::string& document, const ExtractorSettings& settings) {
 }
 
 // Random documents read in pieces of random sizes (a read may give less than asked), against
-// the model: the markers and cells across reads, the masks, the cleaning's shortcuts and
-// the one-line writes must all agree with the plain way.
+// the model, with and without /ALL: the markers, codes and cells across reads, the masks,
+// the cleaning's shortcuts and the one-line writes must all agree with the plain way.
 TEST(ScanDocumentTest, MatchesTheModelOnRandomDocuments) {
   std::mt19937 random(2024);
-  for (int round = 0; round < 600; ++round) {
+  for (int run = 0; run < 1200; ++run) {
+    const int round = run / 2;
     std::string document;
     const std::size_t pieces = random() % (round % 20 == 0 ? 2000 : 300);
     for (std::size_t i = 0; i < pieces; ++i) {
@@ -201,7 +307,9 @@ TEST(ScanDocumentTest, MatchesTheModelOnRandomDocuments) {
       document += std::string(CELL_START_MARKER) + std::string(9000, 'L') + "\n\xC1 x\xC1";
       document += CELL_END_BYTE;
     }
+    if (round % 25 == 0) document += CellAt('\x23', Code('\xD7', std::string(5000, '\xDC')), "x");
     ExtractorSettings settings;
+    settings.allMarkers = run % 2 == 1;
     settings.wrap = round % 4 != 0;
     settings.wrapWidth = std::vector<int>{1, 10, 80, 200}[random() % 4];
     settings.continuation = round % 3 == 0 ? "+" : "__";
@@ -223,10 +331,10 @@ TEST(ScanDocumentTest, MatchesTheModelOnRandomDocuments) {
     };
     scan.counts = ScanDocument(settings, document.size(), read, out, console);
     const Scan model = ModelScan(document, settings);
-    ASSERT_EQ(scan.counts.cellCount, model.counts.cellCount) << "round " << round;
-    ASSERT_EQ(scan.counts.maxWidth, model.counts.maxWidth) << "round " << round;
-    ASSERT_EQ(out.text, model.lines) << "round " << round;
-    ASSERT_EQ(screen.text, model.console) << "round " << round;
+    ASSERT_EQ(scan.counts.cellCount, model.counts.cellCount) << "run " << run;
+    ASSERT_EQ(scan.counts.maxWidth, model.counts.maxWidth) << "run " << run;
+    ASSERT_EQ(out.text, model.lines) << "run " << run;
+    ASSERT_EQ(screen.text, model.console) << "run " << run;
   }
 }
 

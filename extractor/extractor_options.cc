@@ -9,6 +9,7 @@
 #include "common/early_end.h"
 #include "common/file_spec.h"
 #include "common/platform_services.h"
+#include "common/std_streams.h"
 #include "common/strings.h"
 #include "extractor/long_options.h"
 
@@ -171,9 +172,11 @@ bool IsFileWord(const std::string& word) {
   return slash != std::string::npos && (equals == std::string::npos || slash < equals);
 }
 
-ExtractorSettings ParseExtractorWords(const std::vector<std::string>& args,
-                                      common::Console& console) {
-  ExtractorSettings settings;
+namespace {
+
+// Applies the words to `settings`, which keeps what was applied when a word ends the run.
+void ApplyExtractorWords(const std::vector<std::string>& args, common::Console& console,
+                         ExtractorSettings& settings) {
   for (const Word& word : CollectWords(args)) {
     if (word.text.empty()) continue;
     if (word.fileOnly) {
@@ -199,25 +202,65 @@ ExtractorSettings ParseExtractorWords(const std::vector<std::string>& args,
     console.PrintLine("Required parameter is missing");
     ShowHelp(console);
   }
+}
+
+// True when the output would overwrite the input.  A link to the input counts as the
+// input: creating the output would empty it.  "-" on either side is compared by the file
+// behind the standard stream.
+bool SameFiles(const ExtractorSettings& settings) {
+  const std::string& in = settings.inputFile;
+  const std::string& out = settings.outputFile;
+  if (common::IsStandardStream(in) || common::IsStandardStream(out))
+    return common::SameStreamFile(in, out);
+  return in == out || SameInode(in, out);
+}
+
+}  // namespace
+
+ExtractorSettings ParseExtractorWords(const std::vector<std::string>& args,
+                                      common::Console& console) {
+  ExtractorSettings settings;
+  ApplyExtractorWords(args, console, settings);
   return settings;
 }
 
-void CheckExtractorFiles(ExtractorSettings& settings, common::Console& console) {
-  common::EXTFSPEC(settings.inputFile, "", settings.inputFile);
-  PrintNameLine(console, "Reading: ", settings.inputFile);
-  if (!common::FileExists(settings.inputFile)) {
+ExtractorSettings PreviewExtractorWords(const std::vector<std::string>& args) {
+  common::StringSink unused;
+  common::Console silent(unused, common::ConsoleMode{});
+  ExtractorSettings settings;
+  try {
+    ApplyExtractorWords(args, silent, settings);
+  } catch (const common::RunEnd&) {
+    // The words end the run; what they set so far still decides the banner.
+  }
+  return settings;
+}
+
+void CheckExtractorFiles(ExtractorSettings& settings, common::Console& console,
+                         common::ConsoleStream* stream) {
+  const bool fromStdin = common::IsStandardStream(settings.inputFile);
+  if (!fromStdin) common::EXTFSPEC(settings.inputFile, "", settings.inputFile);
+  const std::string shownInput = common::ShownInputName(settings.inputFile);
+  if (settings.quiet) {
+    common::HoldContextLine(console, stream, "Reading: " + shownInput);
+  } else {
+    PrintNameLine(console, "Reading: ", shownInput);
+  }
+  if (!fromStdin && common::ClassifyInput(settings.inputFile) == common::InputKind::MISSING) {
     PrintNameLine(console, "Could not find ", settings.inputFile);
     common::EndRun(0);
   }
-  if (settings.outputFile.empty()) {
+  if (settings.outputFile.empty() && fromStdin) {
+    settings.outputFile = common::STANDARD_STREAM;
+  } else if (settings.outputFile.empty()) {
     settings.outputFile = common::ReplaceExtension(settings.inputFile, settings.outputExtension);
-  } else {
+  } else if (!common::IsStandardStream(settings.outputFile)) {
     common::EXTFSPEC(settings.outputFile, "", settings.outputFile);
   }
-  PrintNameLine(console, "Writing: ", settings.outputFile);
-  // A link to the input counts as the input: creating the output would empty it.
-  if (settings.inputFile == settings.outputFile ||
-      SameInode(settings.inputFile, settings.outputFile)) {
+  common::RouteConsole(console, stream, common::IsStandardStream(settings.outputFile));
+  if (!settings.quiet)
+    PrintNameLine(console, "Writing: ", common::ShownOutputName(settings.outputFile));
+  if (SameFiles(settings)) {
     console.PrintLine("Input file and output file are the same.  Rejected request.");
     ShowHelp(console);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/console_stream.h"
 
 namespace extractor {
 
@@ -53,10 +54,19 @@ bool IsFileWord(const std::string& word);
 ExtractorSettings ParseExtractorWords(const std::vector<std::string>& args,
                                       common::Console& console);
 
-/// Normalises the file names, prints "Reading: " and "Writing: ", and refuses a missing
-/// input (status 0), an output that is the input (status 0) and an output that is a
-/// directory (status 1).  Nothing is opened or created.
-void CheckExtractorFiles(ExtractorSettings& settings, common::Console& console);
+/// What the words give when they are read without a word on the console: the settings as
+/// far as the words were applied (the whole of them unless a word ended the run).  The
+/// banner needs /QUIET and the console's stream before the words are read aloud.
+ExtractorSettings PreviewExtractorWords(const std::vector<std::string>& args);
+
+/// Normalises the file names ("-" stays "-"), prints "Reading: " and "Writing: " (under
+/// /QUIET the first is held in `stream` for a warning or error to come, the second is left
+/// out), and refuses a missing input (status 0), an output that is the input (status 0) and
+/// an output that is a directory (status 1).  Nothing is opened or created.  An input that
+/// is no regular file but can be read (a FIFO, a device) is taken; "-" as input with no
+/// output named writes standard output, and the console is routed accordingly.
+void CheckExtractorFiles(ExtractorSettings& settings, common::Console& console,
+                         common::ConsoleStream* stream = nullptr);
 
 /// ParseExtractorWords, then CheckExtractorFiles.
 ExtractorSettings ParseExtractorOptions(const std::vector<std::string>& args,

@@ -17,6 +17,7 @@
 
 #include "common/console.h"
 #include "extractor/cell_markers.h"
+#include "extractor/leading_codes.h"
 
 namespace extractor {
 namespace {
@@ -176,20 +177,31 @@ class SegmentWorkers {
 };
 
 // True when the end byte at `endByte` is the last byte of a start marker.
-bool ClosesMarker(std::string_view bytes, std::size_t endByte) {
+bool ClosesMarker(std::string_view bytes, std::size_t endByte, bool anyAttributes) {
   const std::size_t lead = CELL_START_MARKER.size() - 1;
-  return endByte >= lead &&
-         bytes.substr(endByte - lead, CELL_START_MARKER.size()) == CELL_START_MARKER;
+  return endByte >= lead && IsStartMarker(bytes.substr(endByte - lead), anyAttributes);
+}
+
+// True when the end byte at `at` may be the attribute byte of a start marker: it follows a
+// marker's first bytes, and the bytes after it are a marker's last ones or end too early.
+bool MayBeAttribute(std::string_view bytes, std::size_t at) {
+  constexpr std::size_t kBefore = MARKER_ATTRIBUTE_AT;
+  if (at < kBefore || bytes.substr(at - kBefore, kBefore) != CELL_START_MARKER.substr(0, kBefore)) {
+    return false;
+  }
+  const std::string_view after = CELL_START_MARKER.substr(kBefore + 1);
+  const std::string_view next = bytes.substr(at + 1, after.size());
+  return next == after.substr(0, next.size());
 }
 
 // The first start marker that begins at or after `from`; npos when none.  Searched for
 // from its last byte, which is rare in most documents.
-std::size_t FindMarker(std::string_view bytes, std::size_t from) {
+std::size_t FindMarker(std::string_view bytes, std::size_t from, bool anyAttributes) {
   for (std::size_t at = from + CELL_START_MARKER.size() - 1; at < bytes.size(); ++at) {
     const void* hit = std::memchr(bytes.data() + at, CELL_END_BYTE, bytes.size() - at);
     if (hit == nullptr) break;
     at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-    if (ClosesMarker(bytes, at)) return at - (CELL_START_MARKER.size() - 1);
+    if (ClosesMarker(bytes, at, anyAttributes)) return at - (CELL_START_MARKER.size() - 1);
   }
   return std::string_view::npos;
 }
@@ -279,28 +291,47 @@ std::size_t SegmentWorkerCount() {
   return std::min<std::size_t>(threads - 1, kMaxWorkers);
 }
 
-std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from) {
+std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from, bool allMarkers) {
   for (std::size_t end = bytes.size(); end > from;) {
     const void* hit = ::memrchr(bytes.data() + from, CELL_END_BYTE, end - from);
     if (hit == nullptr) return std::string_view::npos;
     const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-    if (!ClosesMarker(bytes, at)) return at + 1;
     end = at;
+    if (ClosesMarker(bytes, at, allMarkers)) continue;
+    if (allMarkers) {
+      if (MayBeAttribute(bytes, at)) continue;
+      // Inside a code that may lead a cell the scan may still be skipping; so it is at
+      // every end byte from the code's start on.
+      const std::size_t code = FindCodeHolding(bytes, at);
+      if (code != std::string_view::npos) {
+        end = code;
+        continue;
+      }
+    }
+    return at + 1;
   }
   return std::string_view::npos;
 }
 
-std::size_t TraceSafeCut(std::string_view bytes) {
+std::size_t TraceSafeCut(std::string_view bytes, bool allMarkers) {
   const std::size_t lead = CELL_START_MARKER.size() - 1;
   for (std::size_t pos = 0;;) {
-    const std::size_t marker = FindMarker(bytes, pos);
+    const std::size_t marker = FindMarker(bytes, pos, allMarkers);
     if (marker == std::string_view::npos) {
       // No marker begins in [pos, size - lead): those bytes hold no cell.
       const std::size_t cut = std::max(pos, bytes.size() - std::min(bytes.size(), lead));
       return cut > 0 ? cut : std::string_view::npos;
     }
-    const std::size_t end = bytes.find(CELL_END_BYTE, marker + CELL_START_MARKER.size());
-    if (end == std::string_view::npos) return marker > 0 ? marker : std::string_view::npos;
+    const std::size_t open = marker > 0 ? marker : std::string_view::npos;
+    std::size_t text = marker + CELL_START_MARKER.size();
+    while (allMarkers) {
+      const std::size_t code = LeadingCodeSize(bytes.substr(text));
+      if (code == 0) break;
+      if (code > bytes.size() - text) return open;  // the codes may go on
+      text += code;
+    }
+    const std::size_t end = bytes.find(CELL_END_BYTE, text);
+    if (end == std::string_view::npos) return open;
     pos = end + 1;
   }
 }
@@ -314,9 +345,14 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
   std::unique_ptr<Segment> current = queue.Fresh();
   // The current segment's [0, searched) holds no safe cut for FindLastSafeCut; TraceSafeCut
   // was last tried when the segment was `traced` bytes long (tried again at twice that, so
-  // that a long open cell costs linear time).
+  // that a long open cell costs linear time).  When every marker counts, a search looks
+  // back up to a code's length before the bytes it searches, so after one that failed the
+  // segment grows by as much (or a segment size) before the next: `searchAt` bytes.
   std::size_t searched = 0;
   std::size_t traced = 0;
+  std::size_t searchAt = 0;
+  const std::size_t searchSpacing =
+      settings.allMarkers ? std::min(segmentBytes, MAX_LEADING_CODE_SIZE) : 0;
   std::uint64_t left = length;
   while (left > 0) {
     Segment& segment = *current;
@@ -337,18 +373,19 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
     if (got == 0) break;  // the file became shorter than its length said
     segment.size += std::min(got, want);
     left -= std::min<std::uint64_t>(got, left);
-    if (segment.size < segmentBytes) continue;
+    if (segment.size < std::max(segmentBytes, searchAt)) continue;
     const std::string_view bytes = Bytes(segment);
-    std::size_t cut = FindLastSafeCut(bytes, searched);
+    std::size_t cut = FindLastSafeCut(bytes, searched, settings.allMarkers);
     bool tracedCut = false;
     if (cut == std::string_view::npos && bytes.size() >= kTraceSegments * segmentBytes &&
         bytes.size() >= 2 * traced) {
       traced = bytes.size();
-      cut = TraceSafeCut(bytes);
+      cut = TraceSafeCut(bytes, settings.allMarkers);
       tracedCut = cut != std::string_view::npos;
     }
     if (cut == std::string_view::npos) {
       searched = bytes.size();
+      searchAt = bytes.size() + searchSpacing;
       if (bytes.size() < kStreamSegments * segmentBytes) continue;
       queue.Drain();
       queue.Add(ScanRestOnThisThread(settings, segment, left, read, out));
@@ -363,6 +400,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
     // No safe cut follows the last one, nor the traced one (found when there was none).
     searched = rest;
     traced = tracedCut ? rest : 0;
+    searchAt = 0;
     queue.Submit(std::move(current));
     current = std::move(next);
   }

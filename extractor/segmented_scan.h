@@ -31,14 +31,21 @@ std::size_t SegmentWorkerCount();
 
 /// The offset just past the last end byte at or after `from` in `bytes` that does not close
 /// a start marker; npos when there is none.  The scan is always seeking a start marker
-/// there, whatever came before: the bytes on each side scan as the whole does.
-std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from);
+/// there, whatever came before: the bytes on each side scan as the whole does.  With
+/// `allMarkers` (any attribute byte, leading codes skipped) the end byte must also be no
+/// marker's attribute byte (nor may be one, the bytes ending first) and lie in no leading
+/// code that begins in `bytes` and may follow a marker (FindCodeHolding): `bytes` must
+/// begin where the scan is seeking.  It then looks at up to MAX_LEADING_CODE_SIZE bytes
+/// before `from` too.
+std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from, bool allMarkers = false);
 
 /// A cut found by following the scan through `bytes` (from its start, seeking): the start of
 /// a marker whose cell is still open, past the last cell, or past the bytes that cannot
 /// begin a marker; npos when the bytes hold no such point after their start.  For the
-/// documents (only markers closing cells) where FindLastSafeCut finds none.
-std::size_t TraceSafeCut(std::string_view bytes);
+/// documents (only markers closing cells) where FindLastSafeCut finds none.  With
+/// `allMarkers`, markers of any attribute byte, their leading codes skipped; a marker whose
+/// codes the bytes end inside counts as open.
+std::size_t TraceSafeCut(std::string_view bytes, bool allMarkers = false);
 
 /// What ScanDocument gives, for settings without the debug echo (whose echoes would lose
 /// their order): the document read through `read` in pieces of at most READ_CHUNK_BYTES,

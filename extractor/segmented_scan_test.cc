@@ -21,6 +21,21 @@ std::string Cell(std::string_view text) {
 
 const std::string kMarker(CELL_START_MARKER);
 
+// A leading code of lead D4 around `inner`.
+std::string Code(const std::string& inner) {
+  const char length = static_cast<char>(inner.size() + 4);
+  return std::string{'\xD4', '\x05', length, '\0'} + inner +
+         std::string{length, '\0', '\x05', '\xD4'};
+}
+
+// The alignment code that opens most cells of real documents, a DC inside.
+const std::string kAlign = Code(std::string("\x1F\0\xDC\x0E", 4));
+// A marker of another attribute byte, and one whose attribute byte is the end byte.
+const std::string kCentred = std::string("\0\0\0\x22\x0F\0\0\xDC", 8);
+const std::string kEndAttribute = std::string("\0\0\0\xDC\x0F\0\0\xDC", 8);
+// After a code's closing lead, bytes that make no length of a code.
+const std::string kNoCode = std::string("a\x01\0", 3);
+
 struct Result {
   ExtractionCounts counts;
   std::string lines;
@@ -85,6 +100,31 @@ TEST(SegmentCutTest, LastSafeCutSkipsEndBytesThatCloseMarkers) {
   }
 }
 
+TEST(SegmentCutTest, LastSafeCutWithAllMarkers) {
+  using namespace std::string_literals;
+  const std::string centred = kCentred + kAlign + "ab\xDC";
+  const std::vector<CutCase> cases = {
+      // The code's closing lead and the text "ab" could open a code, but no marker precedes.
+      {centred + "zz", 0, centred.size()},
+      {"x\xDC" + kCentred, 0, 2},                        // the end byte closes the marker
+      {"x\xDC" + kEndAttribute + "a", 0, 2},             // its attribute byte is no cut
+      {"x\xDC" + kEndAttribute.substr(0, 5), 0, 2},      // nor one that may be
+      {"x\xDC\0\0\0\xDC\x0F\0\0x"s, 0, 6},               // one that is not
+      {"x\xDC" + kCentred + kAlign + kNoCode, 0, 2},     // nor the DC inside the code
+      {"x\xDC" + kCentred + kAlign.substr(0, 8), 0, 2},  // nor in one cut off
+      {"x\xDC" + kCentred + kAlign + kAlign, 0, 2},      // nor in a second code
+      {"x\xDC" + kAlign, 0, 9},                          // a code after no marker
+      {"x\xDC" + kCentred + "\xD4\x05\x08\0\xDCyy\0\x08\0\x05\xD5"s + kNoCode, 0, 15},
+  };
+  for (const CutCase& c : cases) {
+    EXPECT_EQ(FindLastSafeCut(c.bytes, c.from, true), c.expected)
+        << testing::PrintToString(c.bytes);
+  }
+  // Without /ALL the attribute bytes and codes are plain bytes.
+  EXPECT_EQ(FindLastSafeCut("x\xDC" + kEndAttribute.substr(0, 5), 0), 2 + kEndAttribute.size() - 4);
+  EXPECT_EQ(FindLastSafeCut("x\xDC" + kAlign.substr(0, 8), 0), 9u);
+}
+
 TEST(SegmentCutTest, TraceFollowsTheScan) {
   const std::vector<CutCase> cases = {
       {"", 0, npos},
@@ -98,6 +138,21 @@ TEST(SegmentCutTest, TraceFollowsTheScan) {
   };
   for (const CutCase& c : cases) {
     EXPECT_EQ(TraceSafeCut(c.bytes), c.expected) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(SegmentCutTest, TraceFollowsTheCodesWithAllMarkers) {
+  const std::string cell = kCentred + kAlign + "ab\xDC";
+  const std::vector<CutCase> cases = {
+      {cell + cell + "x", 0, 2 * cell.size()},                   // past the last cell
+      {"xx" + kCentred + kAlign, 0, 2},                          // the text not begun
+      {"xx" + kCentred + kAlign.substr(0, 9), 0, 2},             // a code cut off
+      {"xx" + kCentred + "\xD4\x05\x08", 0, 2},                  // its length word too
+      {kCentred + kAlign + "open", 0, npos},                     // open from the start
+      {kEndAttribute + "ab\xDC" + std::string(10, 'z'), 0, 14},  // then what cannot begin one
+  };
+  for (const CutCase& c : cases) {
+    EXPECT_EQ(TraceSafeCut(c.bytes, true), c.expected) << testing::PrintToString(c.bytes);
   }
 }
 
@@ -117,14 +172,22 @@ const std::vector<std::string> kPieces = {
     "\\013\\010",
     "\xD4",
     std::string(70, 'w'),
+    kCentred,
+    kEndAttribute,
+    kAlign,
+    kAlign,
+    kAlign.substr(0, 9),
+    kAlign.substr(6),
 };
 
 // Random documents, cut into segments of random sizes and scanned by 1 to 3 workers (or by
-// this thread, with none) from reads of random sizes, against the scan in one piece.  Long marker
-// chains make the segments that only the trace can cut.
+// this thread, with none) from reads of random sizes, against the scan in one piece, with
+// and without /ALL.  Long marker chains make the segments that only the trace can cut, and
+// long codes full of end bytes those that the cut finder must look far back in.
 TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
   std::mt19937 random(77);
-  for (int round = 0; round < 400; ++round) {
+  for (int run = 0; run < 800; ++run) {
+    const int round = run / 2;
     std::string document;
     const std::size_t pieces = random() % (round % 10 == 0 ? 3000 : 200);
     for (std::size_t i = 0; i < pieces; ++i) document += kPieces[random() % kPieces.size()];
@@ -132,7 +195,13 @@ TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
       for (int i = 0; i < 60; ++i) document += kMarker;
     }
     if (round % 13 == 0) document += kMarker + std::string(5000, 'L') + CELL_END_BYTE;
+    if (round % 11 == 0) {
+      std::string inner(250, '\xDC');
+      inner += kAlign + kCentred;
+      document += kCentred + Code(inner) + Code(inner) + "x\xDC";
+    }
     ExtractorSettings settings;
+    settings.allMarkers = run % 2 == 1;
     settings.wrap = round % 3 != 0;
     settings.wrapWidth = std::vector<int>{1, 10, 80}[random() % 3];
     const SegmentPlan plan{1 + random() % 300, random() % 4};
@@ -142,9 +211,34 @@ TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
         settings, document.size(), ReaderOf(document, pos, random() % 2 ? 1 + random() % 50 : 0),
         out, plan);
     const Result whole = WholeScan(document, settings);
-    ASSERT_EQ(counts.cellCount, whole.counts.cellCount) << "round " << round;
-    ASSERT_EQ(counts.maxWidth, whole.counts.maxWidth) << "round " << round;
-    ASSERT_EQ(out.text, whole.lines) << "round " << round;
+    ASSERT_EQ(counts.cellCount, whole.counts.cellCount) << "run " << run;
+    ASSERT_EQ(counts.maxWidth, whole.counts.maxWidth) << "run " << run;
+    ASSERT_EQ(out.text, whole.lines) << "run " << run;
+  }
+}
+
+// Cells whose markers and leading codes (a DC and a marker inside) fall across the reads and
+// segments at every place: cut only where the scan is seeking, they give the whole scan's
+// lines.
+TEST(ScanDocumentInSegmentsTest, CodesAcrossSegmentsWithAllMarkers) {
+  std::string document;
+  for (int i = 0; i < 12; ++i) {
+    document += kCentred + kAlign + Code(std::string(i * 7, '\xDC') + kMarker) + "c" +
+                std::to_string(i) + CELL_END_BYTE + std::string(i % 3, 'x');
+  }
+  ExtractorSettings settings;
+  settings.allMarkers = true;
+  const Result whole = WholeScan(document, settings);
+  ASSERT_EQ(whole.counts.cellCount, 12);
+  for (std::size_t segmentBytes = 1; segmentBytes <= 60; ++segmentBytes) {
+    for (std::size_t most : {1, 5, 0}) {
+      std::size_t pos = 0;
+      common::StringSink out;
+      const ExtractionCounts counts = ScanDocumentInSegments(
+          settings, document.size(), ReaderOf(document, pos, most), out, {segmentBytes, 2});
+      EXPECT_EQ(counts.cellCount, 12) << segmentBytes << " " << most;
+      EXPECT_EQ(out.text, whole.lines) << segmentBytes << " " << most;
+    }
   }
 }
 

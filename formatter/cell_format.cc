@@ -60,8 +60,8 @@ CutPiece Trimmed(std::string_view line, std::size_t width, const common::TextFit
 }
 
 // CutLine in UTF-8 mode: whole clusters, at least one, the width known from the cut.
-CutPiece CutLineUtf8(std::string_view& text, std::size_t w) {
-  const common::TextFit fit = common::FitWidth(text, w, TextMode::UTF8, LINE_BREAK_MARK);
+CutPiece CutLineUtf8(std::string_view& text, std::size_t w, char lineBreak) {
+  const common::TextFit fit = common::FitWidth(text, w, TextMode::UTF8, lineBreak);
   if (fit.stop != std::string_view::npos) {
     const std::string_view line = text.substr(0, fit.stop);
     text = common::TrimLeading(text.substr(fit.stop + 1));
@@ -90,9 +90,9 @@ CutPiece CutLineUtf8(std::string_view& text, std::size_t w) {
 }
 
 // Cuts the next raw line off `text` (already trimmed) for width `w` >= 1.
-std::string_view CutLine(std::string_view& text, std::size_t w) {
+std::string_view CutLine(std::string_view& text, std::size_t w, char lineBreak) {
   // A forced break counts only when the part before it fits: look at w + 1 bytes at most.
-  std::size_t mark = text.substr(0, w + 1).find(LINE_BREAK_MARK);
+  std::size_t mark = text.substr(0, w + 1).find(lineBreak);
   if (mark != std::string_view::npos) {
     std::string_view line = text.substr(0, mark);
     text = common::TrimLeading(text.substr(mark + 1));
@@ -184,22 +184,22 @@ namespace {
 // One instance per mode, so that the bytes mode (the hot path) carries no UTF-8 step.
 template <TextMode mode>
 std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int numericAlignment,
-                      std::string_view rule, Area& area) {
+                      std::string_view rule, Area& area, TextMarks marks) {
   text = common::TrimBlanks(text);
   std::string_view cut;
   std::size_t length = 0;  // the cut's width
   bool asWritten = false;  // the cut needs no conversion to be written
   if constexpr (mode == TextMode::UTF8) {
-    const CutPiece piece = CutLineUtf8(text, w);
+    const CutPiece piece = CutLineUtf8(text, w, marks.lineBreak);
     cut = piece.line;
     length = piece.width;
     asWritten = piece.asWritten;
   } else {
-    cut = common::TrimBlanks(CutLine(text, w));
+    cut = common::TrimBlanks(CutLine(text, w, marks.lineBreak));
     length = cut.size();
   }
 
-  if (cut.size() == 1 && cut.front() == RULE_MARK) {
+  if (marks.rules && cut.size() == 1 && cut.front() == RULE_MARK) {
     // Exactly w characters, or none: no alignment can move it.
     if (rule.empty()) return 0;
     std::size_t done = 0;
@@ -254,18 +254,18 @@ std::size_t RoomOf(int width) {
 }  // namespace
 
 std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
-                          std::string_view rule, std::span<char> bytes) {
+                          std::string_view rule, std::span<char> bytes, TextMarks marks) {
   Area area{bytes};
-  PlaceLine<TextMode::BYTES>(text, RoomOf(width), alignment, numericAlignment, rule, area);
+  PlaceLine<TextMode::BYTES>(text, RoomOf(width), alignment, numericAlignment, rule, area, marks);
   return area.used;
 }
 
 void AppendCellLine(std::string_view& text, int width, int alignment, int numericAlignment,
-                    std::string_view rule, std::string& out) {
+                    std::string_view rule, std::string& out, TextMarks marks) {
   Area area{{}, 0, &out};
   const std::size_t w = RoomOf(width);
   const std::size_t placed =
-      PlaceLine<TextMode::UTF8>(text, w, alignment, numericAlignment, rule, area);
+      PlaceLine<TextMode::UTF8>(text, w, alignment, numericAlignment, rule, area, marks);
   if (placed < w) out.append(w - placed, ' ');
 }
 
@@ -274,12 +274,52 @@ std::string NextCellLine(std::string_view& text, int width, int alignment, int n
   if (mode == common::TextMode::UTF8) {
     std::string line;
     Area area{{}, 0, &line};
-    PlaceLine<TextMode::UTF8>(text, RoomOf(width), alignment, numericAlignment, rule, area);
+    PlaceLine<TextMode::UTF8>(text, RoomOf(width), alignment, numericAlignment, rule, area,
+                              MARKED_TEXT);
     return line;
   }
   std::string line(RoomOf(width), ' ');
   line.resize(PlaceCellLine(text, width, alignment, numericAlignment, rule, line));
   return line;
+}
+
+std::size_t IntegerPartWidth(std::string_view number) {
+  std::size_t point = number.find('.');
+  if (point == std::string_view::npos) {
+    const auto digit = std::find_if(number.rbegin(), number.rend(), IsDigit);
+    point =
+        digit == number.rend() ? number.size() : static_cast<std::size_t>(number.rend() - digit);
+  }
+  return common::TextWidth(number.substr(0, point));
+}
+
+std::string_view NumberCell(std::string_view text, TextMarks marks) {
+  const std::string_view trimmed = common::TrimBlanks(text);
+  if (trimmed.find(marks.lineBreak) != std::string_view::npos) return {};
+  return IsNumberText(trimmed) ? trimmed : std::string_view();
+}
+
+void WidenBlock(DecimalBlock& block, std::string_view number) {
+  const std::size_t integer = IntegerPartWidth(number);
+  block.integerWidth = std::max(block.integerWidth, integer);
+  block.restWidth = std::max(block.restWidth, common::TextWidth(number) - integer);
+}
+
+std::size_t PlaceDecimalNumber(std::string_view number, std::size_t width, DecimalBlock block,
+                               std::span<char> bytes) {
+  Area area{bytes};
+  PutBlanks(area, width - block.Width() + block.integerWidth - IntegerPartWidth(number));
+  Put(area, number);
+  return area.used;
+}
+
+void AppendDecimalNumber(std::string_view number, std::size_t width, DecimalBlock block,
+                         std::string& out) {
+  // Numbers are ASCII: one column a byte.
+  const std::size_t lead = width - block.Width() + block.integerWidth - IntegerPartWidth(number);
+  out.append(lead, ' ');
+  out.append(number);
+  if (lead + number.size() < width) out.append(width - lead - number.size(), ' ');
 }
 
 }  // namespace formatter

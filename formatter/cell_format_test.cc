@@ -313,5 +313,51 @@ TEST(AppendCellLineTest, PadsToTheRoomInColumns) {
   EXPECT_TRUE(text.empty());
 }
 
+TEST(DataTextTest, OnlyLineFeedIsAMark) {
+  const std::string data = std::string("a\x01") + BR + "\x02\n" + std::string(1, RULE_MARK) + "\nb";
+  std::string_view text = data;
+  std::vector<std::string> lines;
+  std::string line(6, ' ');
+  while (!text.empty()) {
+    lines.emplace_back(line.data(),
+                       PlaceCellLine(text, 6, ALIGN_LEFT, ALIGN_RIGHT, "-", line, DATA_TEXT));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\x01\x01\x02", "\x02", "b"}));
+}
+
+TEST(DecimalBlockTest, IntegerPartEndsAtThePoint) {
+  const struct {
+    const char* number;
+    std::size_t integer;
+  } cases[] = {
+      {"1,234.50", 5}, {".5", 0}, {"12", 2}, {"$39.9", 3},  {"12-", 2},
+      {"1.2-", 1},     {"-", 1},  {"$", 1},  {"-12.5.", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IntegerPartWidth(c.number), c.integer) << c.number;
+}
+
+TEST(DecimalBlockTest, NumberCellsAreSingleLineNumbers) {
+  EXPECT_EQ(NumberCell("  12.5 ", MARKED_TEXT), "12.5");
+  EXPECT_EQ(NumberCell("12" + BR + "5", MARKED_TEXT), "");
+  EXPECT_EQ(NumberCell("12\n5", DATA_TEXT), "");
+  EXPECT_EQ(NumberCell("12\x01", DATA_TEXT), "");
+  EXPECT_EQ(NumberCell("12 5", MARKED_TEXT), "");
+}
+
+TEST(DecimalBlockTest, PointsLineUpInARightAlignedBlock) {
+  DecimalBlock block;
+  for (const char* number : {"1,250.00", "84.17", ".125", "7"}) WidenBlock(block, number);
+  EXPECT_EQ(block.integerWidth, 5u);
+  EXPECT_EQ(block.restWidth, 4u);
+  std::vector<std::string> placed;
+  for (const char* number : {"1,250.00", "84.17", ".125", "7"}) {
+    std::string area(11, '.');
+    area.resize(PlaceDecimalNumber(number, 11, block, area));
+    placed.push_back(area);
+  }
+  EXPECT_EQ(placed,
+            (std::vector<std::string>{"  1,250.00", "     84.17", "       .125", "      7"}));
+}
+
 }  // namespace
 }  // namespace formatter

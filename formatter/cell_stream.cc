@@ -3,8 +3,11 @@
 #include <cerrno>
 
 #include "common/early_end.h"
+#include "common/std_streams.h"
 #include "common/strings.h"
 #include "formatter/decode.h"
+#include "formatter/delimited_reader.h"
+#include "formatter/html_reader.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
 #include "formatter/run_context.h"
@@ -330,15 +333,26 @@ void ScanInput(RunContext& ctx) {
   if (EndsWith(outputName, "/*")) common::FailIo("create", outputName, EISDIR);
 
   common::InputFile input;
-  input.Open(inputName, inputName);
+  input.Open(ctx.spool.Holds() ? ctx.spool.Path() : inputName, common::ShownInputName(inputName));
   common::CellStore store;
   store.Create();
   common::OutputFile output;
-  output.Create(outputName, outputName);
+  if (common::IsStandardStream(outputName)) {
+    output.CreateStandardOutput(common::TableDisplayMode(ctx.settings.utf8));
+  } else {
+    output.Create(outputName, outputName);
+  }
   {
     OutputBinding binding(ctx, output);
-    ScanLines(ctx, input, store);
-    if (ctx.settings.pageLength > 0) {
+    if (ctx.settings.inputForm == InputForm::HTML) {
+      ScanHtml(ctx, ReadWholeInput(input), store);
+    } else if (IsDelimitedForm(ctx.settings.inputForm)) {
+      DelimitedReader reader(ctx.settings.inputForm, ctx.settings.csvDelimiter, FillFrom(input));
+      ScanDelimited(ctx, reader, store);
+    } else {
+      ScanLines(ctx, input, store);
+    }
+    if (ctx.settings.pageLength > 0 && !ctx.settings.quiet) {
       ctx.console.Print("Pages written: ");
       ctx.console.PrintNumber(ctx.page.pagesCompleted + 1);
       ctx.console.EndLine();
@@ -347,6 +361,7 @@ void ScanInput(RunContext& ctx) {
   output.Close();
   input.Close();
   store.Remove();
+  ctx.spool.Remove();
 }
 
 }  // namespace formatter

@@ -3,6 +3,7 @@
 #include "common/long_options.h"
 #include "common/version.h"
 #include "formatter/cell_stream.h"
+#include "formatter/front_door.h"
 #include "formatter/options.h"
 
 namespace formatter {
@@ -19,11 +20,17 @@ void RunFormatter(RunContext& ctx) {
     ctx.console.PrintLine("boxgrid " + std::string(common::VERSION));
     return;
   }
-  ctx.console.ClearScreen();
-  ctx.console.PrintLine(BannerLine());
+  const EarlyChoices early = PreviewRun(ctx);
+  ctx.quietStart = early.quiet;
+  RouteConsole(ctx, early.tableToStdout);
+  if (!early.quiet) {
+    // The screen is standard output's; a table is about to be written there.
+    if (!early.tableToStdout) ctx.console.ClearScreen();
+    ctx.console.PrintLine(BannerLine());
+  }
   ParseOptions(ctx);
   ScanInput(ctx);
-  ctx.console.PrintLine("Done.");
+  if (!ctx.settings.quiet) ctx.console.PrintLine("Done.");
 }
 
 }  // namespace formatter

@@ -10,7 +10,8 @@ std::string BannerLine();
 
 /// One formatter run: "--version" prints the version and nothing else; otherwise it clears
 /// the screen (terminal only), prints the banner, parses the options, scans the input into
-/// the output and prints "Done.".  Early ends throw RunEnd.
+/// the output and prints "Done." (neither banner nor "Done." under /QUIET; the console on
+/// standard error while the table goes to standard output).  Early ends throw RunEnd.
 void RunFormatter(RunContext& ctx);
 
 }  // namespace formatter

@@ -35,7 +35,7 @@ int ClampToInt(long long value) {
 
 }  // namespace
 
-std::string ExpandTabs(std::string_view text, common::TextMode mode) {
+std::string ExpandTabs(std::string_view text, common::TextMode mode, TextMarks marks) {
   if (text.find('\t') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size() + 16);
@@ -53,7 +53,7 @@ std::string ExpandTabs(std::string_view text, common::TextMode mode) {
       } else {
         out.append(cluster);
         column =
-            cluster.front() == LINE_BREAK_MARK ? 0 : column + common::ClusterWidth(cluster, mode);
+            cluster.front() == marks.lineBreak ? 0 : column + common::ClusterWidth(cluster, mode);
       }
     }
     return out;
@@ -65,18 +65,18 @@ std::string ExpandTabs(std::string_view text, common::TextMode mode) {
       column += blanks;
     } else {
       out.push_back(ch);
-      column = ch == LINE_BREAK_MARK ? 0 : column + 1;
+      column = ch == marks.lineBreak ? 0 : column + 1;
     }
   }
   return out;
 }
 
-int WidestLine(std::string_view text, common::TextMode mode) {
-  if (mode == common::TextMode::UTF8) return MeasureCell(text, mode).widestLine;
+int WidestLine(std::string_view text, common::TextMode mode, TextMarks marks) {
+  if (mode == common::TextMode::UTF8) return MeasureCell(text, mode, marks).widestLine;
   text = common::TrimBlanks(text);
   std::size_t widest = 0;
   for (;;) {
-    std::size_t mark = text.find(LINE_BREAK_MARK);
+    std::size_t mark = text.find(marks.lineBreak);
     if (mark == std::string_view::npos) break;
     widest = std::max(widest, common::TextWidth(text.substr(0, mark)));
     text = common::TrimLeading(text.substr(mark + 1));
@@ -85,12 +85,12 @@ int WidestLine(std::string_view text, common::TextMode mode) {
   return ClampToInt(static_cast<long long>(widest));
 }
 
-CellMeasure MeasureCell(std::string_view text, common::TextMode mode) {
+CellMeasure MeasureCell(std::string_view text, common::TextMode mode, TextMarks marks) {
   text = common::TrimBlanks(text);
   std::size_t widest = 0;
   std::size_t widestCluster = 0;
   for (;;) {
-    const std::size_t mark = text.find(LINE_BREAK_MARK);
+    const std::size_t mark = text.find(marks.lineBreak);
     const common::TextMeasure m = common::MeasureText(text.substr(0, mark), mode);
     widest = std::max(widest, m.width);
     widestCluster = std::max(widestCluster, m.widestCluster);
@@ -217,9 +217,13 @@ void FinishLayout(RunContext& ctx) {
 
 bool RenderTable(RunContext& ctx, common::CellStore& store) {
   std::array<int, MAX_COLUMNS + 1> widest{};
+  std::array<DecimalBlock, MAX_COLUMNS + 1> blocks{};
   const common::TextMode mode =
       ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   ctx.layout.widestClusters.fill(0);
+  const bool decimal = ctx.settings.alignNumeric == ALIGN_DECIMAL;
+  bool headerRow = true;
+  int previous = 0;  // column of the last record, rows cut as the row pass cuts them
   int n = 0;
   bool seen = false;
   common::CellRecord record;
@@ -227,21 +231,34 @@ bool RenderTable(RunContext& ctx, common::CellStore& store) {
   while (store.Next(record)) {
     CheckEscape(ctx);
     const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS || record.text.empty()) continue;
+    if (c < 1 || c > MAX_COLUMNS) continue;
+    if (previous > 0 && (c == 1 || c < previous)) headerRow = false;
+    previous = c;
+    if (record.text.empty()) continue;
     n = std::max(n, c);
     seen = true;
+    const TextMarks marks = MarksOf(record.dataText);
     const bool tabs = record.text.find('\t') != std::string::npos;
     if (mode == common::TextMode::UTF8) {
-      const CellMeasure m =
-          tabs ? MeasureCell(ExpandTabs(record.text, mode), mode) : MeasureCell(record.text, mode);
+      const CellMeasure m = tabs ? MeasureCell(ExpandTabs(record.text, mode, marks), mode, marks)
+                                 : MeasureCell(record.text, mode, marks);
       widest[c] = std::max(widest[c], m.widestLine);
       ctx.layout.widestClusters[c] = std::max(ctx.layout.widestClusters[c], m.widestCluster);
-      continue;
+    } else {
+      const int w = tabs ? WidestLine(ExpandTabs(record.text, mode, marks), mode, marks)
+                         : WidestLine(record.text, mode, marks);
+      widest[c] = std::max(widest[c], w);
     }
-    const int w = tabs ? WidestLine(ExpandTabs(record.text)) : WidestLine(record.text);
-    widest[c] = std::max(widest[c], w);
+    if (decimal && !headerRow) {
+      const std::string_view number = NumberCell(record.text, marks);
+      if (!number.empty()) {
+        WidenBlock(blocks[c], number);
+        widest[c] = std::max(widest[c], ClampToInt(static_cast<long long>(blocks[c].Width())));
+      }
+    }
   }
   if (!seen) return false;
+  ctx.layout.decimalBlocks = blocks;
 
   ComputeWidths(ctx, widest, n);
   AdjustColumns(ctx);

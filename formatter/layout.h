@@ -8,6 +8,7 @@
 
 #include "common/cell_store.h"
 #include "common/text_width.h"
+#include "formatter/cell_format.h"
 
 namespace formatter {
 
@@ -25,15 +26,18 @@ struct TableLayout {
 
   /// The widest character (cluster) of each column's cells, in UTF-8 mode; else 0.
   std::array<int, MAX_COLUMNS + 1> widestClusters{};
+  /// /ALIGNN=D: each column's block of number cells below the header row (index 1..n).
+  std::array<DecimalBlock, MAX_COLUMNS + 1> decimalBlocks{};
 };
 
 /// Measures the store's cells, computes ctx.layout and runs the row pass; false (nothing
 /// written, the previous layout kept) when no cell has text.
 bool RenderTable(RunContext& ctx, common::CellStore& store);
 
-/// The text with every TAB expanded to the next stop of 8, per LINE_BREAK_MARK line; in
-/// UTF-8 mode the stops are counted in display columns.
-std::string ExpandTabs(std::string_view text, common::TextMode mode = common::TextMode::BYTES);
+/// The text with every TAB expanded to the next stop of 8, per line of the text; in UTF-8
+/// mode the stops are counted in display columns.
+std::string ExpandTabs(std::string_view text, common::TextMode mode = common::TextMode::BYTES,
+                       TextMarks marks = MARKED_TEXT);
 
 /// The measures of a cell text that the layout takes.
 struct CellMeasure {
@@ -42,10 +46,12 @@ struct CellMeasure {
 };
 
 /// The width of the widest line of a cell text, leading blanks of each line not counted.
-int WidestLine(std::string_view text, common::TextMode mode = common::TextMode::BYTES);
+int WidestLine(std::string_view text, common::TextMode mode = common::TextMode::BYTES,
+               TextMarks marks = MARKED_TEXT);
 
 /// WidestLine together with the widest cluster of the text.
-CellMeasure MeasureCell(std::string_view text, common::TextMode mode);
+CellMeasure MeasureCell(std::string_view text, common::TextMode mode,
+                        TextMarks marks = MARKED_TEXT);
 
 /// The widths of the layout, before adjustments, for `widest` (index 1..n), n columns.
 /// Exposed for tests; RenderTable uses it.

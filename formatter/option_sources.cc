@@ -137,6 +137,17 @@ std::string FindOnPath(const RunContext& ctx, std::string_view name) {
   return {};
 }
 
+std::string FindInConfigFolder(const RunContext& ctx, std::string_view name) {
+  std::string folder = EnvValue(ctx, "XDG_CONFIG_HOME");
+  if (folder.empty()) {
+    const std::string home = EnvValue(ctx, "HOME");
+    if (home.empty()) return {};
+    folder = home + "/.config";
+  }
+  std::string candidate = folder + "/boxgrid/" + std::string(name);
+  return common::FileExists(candidate) ? candidate : std::string();
+}
+
 OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
   OptionSources sources;
   bool afterDashes = false;
@@ -165,7 +176,7 @@ OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
   const std::string typed = SwitchScanText(switchWords);
   const std::string upper = common::UpperCase(typed);
   const bool quiet = Contains(upper, "/Q ");
-  const bool showProgress = ctx.console.IsTerminal() && !quiet;
+  const bool showProgress = ctx.console.IsTerminal() && !quiet && !ctx.quietStart;
 
   auto reportMissing = [&](std::string_view name) {
     if (!showProgress || name == defaultName) return;
@@ -193,6 +204,7 @@ OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
       }
     } else {
       std::string found = FindOnPath(ctx, *choice);
+      if (found.empty()) found = FindInConfigFolder(ctx, *choice);
       if (!found.empty()) common::EXTFSPEC(found, "", normalised);
       if (normalised.empty()) reportMissing(*choice);
     }

@@ -24,13 +24,18 @@ struct OptionSources {
 };
 
 /// Gathers the options: answers a help request at once, chooses and reads the init file
-/// (its "Reading" and "could not be found" lines only on a terminal), reads BOXGRID, and
+/// (its "Reading" and "could not be found" lines only on a terminal, and neither under "/Q"
+/// or an early /QUIET), reads BOXGRID, and
 /// shows the code table help (ending the run) when "/?&H" is asked for.
 OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName = DEFAULT_INIT_FILE);
 
 /// The directory-prefixed `name` of the first existing file in the current directory, the
 /// program's directory and the PATH entries, in that order; empty when there is none.
 std::string FindOnPath(const RunContext& ctx, std::string_view name);
+
+/// The path of `name` in the user's configuration folder, $XDG_CONFIG_HOME/boxgrid/ (or
+/// $HOME/.config/boxgrid/ when that is unset or empty), when it is a file there; else empty.
+std::string FindInConfigFolder(const RunContext& ctx, std::string_view name);
 
 /// True for a word read as a file name, not an option: it begins with "/" but not with "/I"
 /// or "/i", and holds a second "/" before its first "=" (anywhere when it has none).

@@ -252,6 +252,49 @@ TEST(GatherOptionsTest, InitFileFoundInProgramDirectory) {
   EXPECT_EQ(run.Shown(), "");  // not a terminal: no "Reading" line
 }
 
+TEST(GatherOptionsTest, BareNameLastLookedForInTheConfigurationFolder) {
+  struct Case {
+    const char* xdg;   // nullptr: unset
+    const char* home;  // nullptr: unset
+    const char* found;
+  } cases[] = {
+      {"@/xdg", "@/home", "@/xdg/boxgrid/MINE.INI"},
+      {"", "@/home", "@/home/.config/boxgrid/MINE.INI"},
+      {nullptr, "@/home", "@/home/.config/boxgrid/MINE.INI"},
+      {nullptr, nullptr, ""},
+      {"@/nowhere", "@/home", ""},  // a set XDG_CONFIG_HOME is the only place
+  };
+  for (const Case& c : cases) {
+    SourcesRun run(true);
+    auto at = [&](std::string text) {
+      if (!text.empty() && text[0] == '@') text = run.dir.Path() + text.substr(1);
+      return text;
+    };
+    run.dir.MakeDir("xdg/boxgrid");
+    run.dir.MakeDir("home/.config/boxgrid");
+    run.dir.WriteFile("xdg/boxgrid/MINE.INI", "/PAGE=9\n");
+    run.dir.WriteFile("home/.config/boxgrid/MINE.INI", "/PAGE=8\n");
+    if (c.xdg != nullptr) run.env["XDG_CONFIG_HOME"] = at(c.xdg);
+    if (c.home != nullptr) run.env["HOME"] = at(c.home);
+    run.ctx.args = {"/IMINE.INI"};
+    OptionSources sources = GatherOptions(run.ctx);
+    EXPECT_EQ(sources.initFile, at(c.found)) << (c.xdg ? c.xdg : "unset");
+    // Found in the current directory first, as before.
+    run.dir.WriteFile("MINE.INI", "");
+    EXPECT_EQ(GatherOptions(run.ctx).initFile, run.dir.Join("MINE.INI"));
+  }
+}
+
+TEST(GatherOptionsTest, EarlyQuietSilencesTheInitFileLines) {
+  SourcesRun run(true);
+  run.dir.WriteFile("BOXGRID.INI", "/PAGE=9\n");
+  run.env["OQ"] = "";
+  run.ctx.quietStart = true;
+  OptionSources sources = GatherOptions(run.ctx);
+  EXPECT_EQ(sources.initFile, run.dir.Join("BOXGRID.INI"));
+  EXPECT_EQ(run.Shown(), "");
+}
+
 TEST(GatherOptionsTest, CodeTableRequestEndsTheRunAfterTheInitFile) {
   struct Case {
     std::vector<std::string> args;

@@ -5,10 +5,13 @@
 #include "common/early_end.h"
 #include "common/file_spec.h"
 #include "common/platform_services.h"
+#include "common/std_streams.h"
 #include "common/strings.h"
 #include "console/logo.h"
 #include "console/pause_prompt.h"
 #include "formatter/decode.h"
+#include "formatter/delimited_reader.h"
+#include "formatter/front_door.h"
 #include "formatter/long_options.h"
 #include "formatter/syntax_help.h"
 #include "formatter/tokenizer.h"
@@ -340,6 +343,22 @@ void ApplyArguments(RunContext& ctx, AlignLetters& letters,
   }
 }
 
+namespace {
+
+// A "/=" line adds to the options when its text begins with "/", to the caption otherwise.
+void TakeOptionLine(InputOptionLines& found, std::string_view line) {
+  if (!StartsWith(line, "/=")) return;
+  std::string_view rest = line.substr(2);
+  std::string_view text = common::TrimLeading(rest);
+  if (StartsWith(text, "/")) {
+    JoinPiece(found.optionText, rest);
+  } else {
+    JoinPiece(found.caption, text);
+  }
+}
+
+}  // namespace
+
 InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOrderMark) {
   InputOptionLines found;
   std::string line;
@@ -356,15 +375,16 @@ InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOr
       break;
     }
     if (StartsWith(line, "</TABLE>")) break;
-    if (!StartsWith(line, "/=")) continue;
-    std::string_view rest = std::string_view(line).substr(2);
-    std::string_view text = common::TrimLeading(rest);
-    if (StartsWith(text, "/")) {
-      JoinPiece(found.optionText, rest);
-    } else {
-      JoinPiece(found.caption, text);
-    }
+    TakeOptionLine(found, line);
   }
+  return found;
+}
+
+InputOptionLines ReadDelimitedOptionLines(common::InputFile& input, const Settings& settings) {
+  InputOptionLines found;
+  DelimitedReader reader(settings.inputForm, settings.csvDelimiter, FillFrom(input));
+  DelimitedRecord record;
+  ReadPreamble(reader, record, [&found](std::string_view line) { TakeOptionLine(found, line); });
   return found;
 }
 
@@ -378,6 +398,8 @@ std::string FinishCaption(std::string_view joined, std::string_view continuation
 }
 
 bool SameFile(const std::string& input, const std::string& output) {
+  if (common::IsStandardStream(input) || common::IsStandardStream(output))
+    return common::SameStreamFile(input, output);
   if (input == output) return true;
   struct stat in {};
   struct stat out {};
@@ -473,6 +495,33 @@ void ShowSyntaxHelp(RunContext& ctx) {
   common::EndRun(EXIT_USAGE);
 }
 
+namespace {
+
+// The option lines of the input at `path` for the form of `settings`.
+InputOptionLines ReadOptionLinesFor(const Settings& settings, const std::string& path,
+                                    std::string_view shownName) {
+  common::InputFile input;
+  input.Open(path, shownName);
+  InputOptionLines lines = IsDelimitedForm(settings.inputForm)
+                               ? ReadDelimitedOptionLines(input, settings)
+                               : ReadInputOptionLines(input, settings.skipByteOrderMark);
+  input.Close();
+  return lines;
+}
+
+void ApplyInputOptionLines(RunContext& ctx, AlignLetters& letters, const InputOptionLines& lines,
+                           common::TextMode mode) {
+  Settings& s = ctx.settings;
+  s.tableMarkupSeen = lines.tableMarkupSeen;
+  s.caption = FinishCaption(lines.caption, s.continuation, mode);
+  if (!lines.optionText.empty()) {
+    ApplyArguments(ctx, letters, SecondPassArguments(lines.optionText), OptionPass::INPUT_FILE,
+                   mode);
+  }
+}
+
+}  // namespace
+
 void ParseOptions(RunContext& ctx) {
   ctx.settings = Settings{};
   Settings& s = ctx.settings;
@@ -489,38 +538,71 @@ void ParseOptions(RunContext& ctx) {
   ctx.console.SetUtf8Text(s.utf8);
 
   if (s.inputFile.empty()) RefuseWithLine(ctx, "Input file name required.");
-  common::EXTFSPEC(s.inputFile, "", s.inputFile);
-  ctx.console.Print("InFile:  ");
-  ctx.console.PrintName(s.inputFile);
-  ctx.console.Print("  ");
-  if (!common::FileExists(s.inputFile)) {
-    ctx.console.PrintLine("Could not find infile");
+  RouteConsole(ctx, common::WritesStandardOutput(s.inputFile, s.outputFile));
+  const bool fromStdin = common::IsStandardStream(s.inputFile);
+  if (!fromStdin) common::EXTFSPEC(s.inputFile, "", s.inputFile);
+  const std::string shownInput = common::ShownInputName(s.inputFile);
+  const common::InputKind kind =
+      fromStdin ? common::InputKind::STREAM : common::ClassifyInput(s.inputFile);
+  if (kind == common::InputKind::MISSING) {
+    ctx.console.Print("InFile:  ");
+    ctx.console.PrintName(shownInput);
+    ctx.console.PrintLine("  Could not find infile");
     common::EndRun(EXIT_NO_INPUT);
   }
-  ctx.console.PrintLine("Scanning...");
+  if (s.quiet) {
+    common::HoldContextLine(ctx.console, ctx.consoleStream,
+                            "InFile:  " + shownInput + "  Scanning...");
+  } else {
+    ctx.console.Print("InFile:  ");
+    ctx.console.PrintName(shownInput);
+    ctx.console.PrintLine("  Scanning...");
+  }
 
-  InputOptionLines lines;
   {
     common::InputFile input;
-    input.Open(s.inputFile, s.inputFile);
-    lines = ReadInputOptionLines(input, s.skipByteOrderMark);
-    input.Close();
+    if (kind == common::InputKind::STREAM) {
+      // Read once as it comes: copied aside, since the input is read once more to scan it.
+      if (fromStdin) {
+        input.OpenStandardInput(shownInput);
+      } else {
+        input.Open(s.inputFile, shownInput);
+      }
+      if (input.IsTerminal()) ctx.keyboard.Release();  // the keys are the input's lines now
+      ctx.spool.Fill(input);
+      input.Close();
+    }
   }
-  std::vector<OptionArgument> secondPass;
-  if (!lines.optionText.empty()) secondPass = SecondPassArguments(lines.optionText);
-  if (Utf8AfterArguments(secondPass, s.utf8) != utf8) {
+  const std::string optionSource = ctx.spool.Holds() ? ctx.spool.Path() : s.inputFile;
+  InputOptionLines lines = ReadOptionLinesFor(s, optionSource, shownInput);
+  if (Utf8AfterArguments(SecondPassArguments(lines.optionText), s.utf8) != utf8) {
+    // The input's lines change /UTF8: the first pass is read again with its final value.
     utf8 = !utf8;
     const bool skipByteOrderMark = s.skipByteOrderMark;
     s = Settings{};
     letters = AlignLetters{};
     ApplyArguments(ctx, letters, firstPass, OptionPass::COMMAND, TextModeOf(utf8));
-    common::EXTFSPEC(s.inputFile, "", s.inputFile);
+    if (!fromStdin) common::EXTFSPEC(s.inputFile, "", s.inputFile);
     s.skipByteOrderMark = skipByteOrderMark;
   }
-  s.tableMarkupSeen = lines.tableMarkupSeen;
-  s.caption = FinishCaption(lines.caption, s.continuation, TextModeOf(utf8));
-  if (!secondPass.empty()) {
-    ApplyArguments(ctx, letters, secondPass, OptionPass::INPUT_FILE, TextModeOf(utf8));
+  const common::TextMode mode = TextModeOf(utf8);
+  const Settings commandSettings = s;
+  const AlignLetters commandLetters = letters;
+  ApplyInputOptionLines(ctx, letters, lines, mode);
+  // In the delimited forms only the lines before the first data line are options: when the
+  // input's own lines choose another form, they are read again for it.
+  if (IsDelimitedForm(s.inputForm) != IsDelimitedForm(commandSettings.inputForm) ||
+      (IsDelimitedForm(s.inputForm) && (s.inputForm != commandSettings.inputForm ||
+                                        s.csvDelimiter != commandSettings.csvDelimiter))) {
+    const Settings chosen = s;
+    s = commandSettings;
+    letters = commandLetters;
+    s.inputForm = chosen.inputForm;
+    s.csvDelimiter = chosen.csvDelimiter;
+    lines = ReadOptionLinesFor(s, optionSource, shownInput);
+    s.inputForm = commandSettings.inputForm;
+    s.csvDelimiter = commandSettings.csvDelimiter;
+    ApplyInputOptionLines(ctx, letters, lines, mode);
   }
   ctx.console.SetUtf8Text(s.utf8);
 
@@ -528,8 +610,12 @@ void ParseOptions(RunContext& ctx) {
   const bool lineForm = s.inputForm == InputForm::LINES;
   if (lineForm && s.columnCount == 0 && !s.tableMarkupSeen)
     RefuseWithLine(ctx, "Required column count missing.");
-  if (!s.outputFile.empty()) {
+  if (common::IsStandardStream(s.outputFile)) {
+    // Standard output: no name to normalise.
+  } else if (!s.outputFile.empty()) {
     common::EXTFSPEC(s.outputFile, "", s.outputFile);
+  } else if (fromStdin) {
+    s.outputFile = common::STANDARD_STREAM;
   } else {
     s.outputFile = common::ReplaceExtension(s.inputFile, s.outputExtension);
   }
@@ -539,14 +625,17 @@ void ParseOptions(RunContext& ctx) {
   if (s.pageWidth < s.width) {
     RefuseWithLine(ctx, "Invalid /PAGEW=n setting; must be greater or equal to /WIDTH=n setting.");
   }
-  ctx.console.Print("Outfile: ");
-  ctx.console.PrintName(s.outputFile);
-  ctx.console.EndLine();
+  RouteConsole(ctx, common::IsStandardStream(s.outputFile));
+  if (!s.quiet) {
+    ctx.console.Print("Outfile: ");
+    ctx.console.PrintName(common::ShownOutputName(s.outputFile));
+    ctx.console.EndLine();
+  }
   if (SameFile(s.inputFile, s.outputFile)) {
     RefuseWithLine(ctx, "Input file and output file are the same.  Rejected request.");
   }
   if (!ResolveSettings(ctx, letters)) ShowSyntaxHelp(ctx);
-  PrintSettingsEcho(ctx);
+  if (!s.quiet) PrintSettingsEcho(ctx);
 }
 
 }  // namespace formatter

@@ -70,6 +70,10 @@ bool Utf8AfterArguments(const std::vector<OptionArgument>& arguments, bool befor
 /// when `skipByteOrderMark`.
 InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOrderMark = false);
 
+/// Reads the option and caption lines of delimited input (the form and delimiter of
+/// `settings`): only those before its first data line.
+InputOptionLines ReadDelimitedOptionLines(common::InputFile& input, const Settings& settings);
+
 /// The caption from its joined lines: decoded, `continuation` removed, CR LF turned into
 /// LINE_BREAK_MARK.
 std::string FinishCaption(std::string_view joined, std::string_view continuation,

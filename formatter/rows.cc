@@ -119,6 +119,7 @@ const std::vector<std::string>& TextPieces(RunContext& ctx, const std::string& s
 // One text line of the row in UTF-8 mode: skeleton pieces and cell lines of exactly their
 // room in columns, so every line of the table has one display width.
 void BuildUtf8Line(RunContext& ctx, const std::string& skeleton, std::size_t buffer,
+                   const std::array<std::string_view, MAX_COLUMNS + 1>& numbers, int numeric,
                    std::string& line) {
   RowCells& row = ctx.row;
   const TableLayout& layout = ctx.layout;
@@ -130,17 +131,22 @@ void BuildUtf8Line(RunContext& ctx, const std::string& skeleton, std::size_t buf
     const std::size_t w = TextRoom(layout, c, buffer);
     line.append(pieces[static_cast<std::size_t>(c - 1)]);
     // A clamped table width leaves no area: the line is still cut off the cell.
+    const TextMarks marks = MarksOf(row.dataTexts[c]);
+    const DecimalBlock& block = layout.decimalBlocks[c];
     if (position + w > skeleton.size()) {
       std::string dropped;
       if (!row.rest[c].empty()) {
-        AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], ctx.settings.alignNumeric,
-                       ctx.settings.rule, dropped);
+        AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, ctx.settings.rule,
+                       dropped, marks);
       }
     } else if (row.rest[c].empty()) {
       line.append(w, ' ');
+    } else if (!numbers[c].empty() && w >= block.Width()) {
+      AppendDecimalNumber(numbers[c], w, block, line);
+      row.rest[c] = {};
     } else {
-      AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], ctx.settings.alignNumeric,
-                     ctx.settings.rule, line);
+      AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, ctx.settings.rule,
+                     line, marks);
     }
     position += w + 2 * buffer + 1;
   }
@@ -156,6 +162,10 @@ void RenderRow(RunContext& ctx) {
   const int n = layout.columnCount;
   const std::size_t buffer = static_cast<std::size_t>(std::max(settings.buffer, 0));
   const bool headerRow = row.headerRow;
+  // /ALIGNN=D lines up the number cells of the block; every other number is right-aligned.
+  const bool decimal = settings.alignNumeric == ALIGN_DECIMAL;
+  const int numeric = decimal ? ALIGN_RIGHT : settings.alignNumeric;
+  std::array<std::string_view, MAX_COLUMNS + 1> numbers{};  // the cells of the blocks
 
   StartSectionState(ctx);
   if (headerRow) StartPage(ctx);
@@ -167,6 +177,8 @@ void RenderRow(RunContext& ctx) {
                                : settings.alignDefault;
     }
     row.rest[c] = row.texts[c];
+    numbers[c] = decimal && !headerRow ? NumberCell(row.texts[c], MarksOf(row.dataTexts[c]))
+                                       : std::string_view();
   }
 
   const std::string& skeleton =
@@ -175,7 +187,7 @@ void RenderRow(RunContext& ctx) {
   const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   while (AnyTextLeft(row, n)) {
     if (mode == common::TextMode::UTF8) {
-      BuildUtf8Line(ctx, skeleton, buffer, line);
+      BuildUtf8Line(ctx, skeleton, buffer, numbers, numeric, line);
       EmitTableLine(ctx, line);
       continue;
     }
@@ -193,8 +205,14 @@ void RenderRow(RunContext& ctx) {
       std::size_t used = 0;
       // A used-up cell gives blanks whatever its alignment: no line to cut.
       if (!row.rest[c].empty()) {
-        used = PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], settings.alignNumeric,
-                             settings.rule, area);
+        const DecimalBlock& block = layout.decimalBlocks[c];
+        if (!numbers[c].empty() && w >= block.Width()) {
+          used = PlaceDecimalNumber(numbers[c], w, block, area);
+          row.rest[c] = {};
+        } else {
+          used = PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric,
+                               settings.rule, area, MarksOf(row.dataTexts[c]));
+        }
       }
       std::fill(area.begin() + static_cast<std::ptrdiff_t>(used), area.end(), ' ');
       position += w + 2 * buffer + 1;
@@ -249,9 +267,11 @@ void RowPass(RunContext& ctx, common::CellStore& store) {
       row.texts[c] = std::move(record.text);
     } else {
       row.texts[c] = ExpandTabs(
-          record.text, ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES);
+          record.text, ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES,
+          MarksOf(record.dataText));
     }
     row.codes[c] = record.align;
+    row.dataTexts[c] = record.dataText;
     previous = c;
   }
   row.lastRow = true;

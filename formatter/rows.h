@@ -42,6 +42,7 @@ struct RowCells {
   std::array<std::string, MAX_COLUMNS + 1> texts;      ///< cell text per column (tabs expanded)
   std::array<std::string_view, MAX_COLUMNS + 1> rest;  ///< what is left of each text to print
   std::array<int, MAX_COLUMNS + 1> codes{};            ///< AlignCode per column; 0 = no cell
+  std::array<bool, MAX_COLUMNS + 1> dataTexts{};       ///< per column: the text is a data text
   bool headerRow = false;                              ///< the table's first row is being written
   bool lastRow = false;                                ///< the table's last row is being written
   BorderLines borders;                                 ///< border lines of the table being written

@@ -8,6 +8,8 @@
 
 #include "common/byte_sink.h"
 #include "common/console.h"
+#include "common/console_stream.h"
+#include "common/input_spool.h"
 #include "common/keyboard.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
@@ -24,13 +26,18 @@ struct RunContext {
   RunContext(common::Console& console, common::Keyboard& keyboard)
       : console(console), keyboard(keyboard), escape(keyboard) {}
 
-  common::Console& console;    ///< messages, on standard output
-  common::Keyboard& keyboard;  ///< Escape checks and pauses
-  common::EscapePoller escape; ///< spaced-out Escape checks
+  common::Console& console;     ///< messages, on standard output (standard error: see below)
+  common::Keyboard& keyboard;   ///< Escape checks and pauses
+  common::EscapePoller escape;  ///< spaced-out Escape checks
 
   std::vector<std::string> args;  ///< command-line elements after the program name
   EnvReader getEnv;               ///< the environment (tests give their own)
   std::string programPath;        ///< the running program (for the init file and logo)
+  /// The console's sink, routed to standard error while the table goes to standard output
+  /// (null in tests that print to a string).
+  common::ConsoleStream* consoleStream = nullptr;
+  bool quietStart = false;   ///< /QUIET on the command line or in BOXGRID: no banner, no init lines
+  common::InputSpool spool;  ///< the copy of an input that can be read once only
 
   Settings settings;
   TableLayout layout;

@@ -28,6 +28,23 @@ enum class InputForm {
 inline constexpr char LINE_BREAK_MARK = '\x01';
 /// A horizontal rule, always on a line of its own inside a cell text.
 inline constexpr char RULE_MARK = '\x02';
+/// The forced line break of a data text, whose other bytes are all characters: LF, which
+/// no delimited or HTML cell can hold as a character.
+inline constexpr char DATA_LINE_BREAK = '\n';
+
+/// How a cell text marks its forced line breaks and rules.
+struct TextMarks {
+  char lineBreak = LINE_BREAK_MARK;  ///< the byte that ends a line of the cell
+  bool rules = true;                 ///< a line of RULE_MARK alone is a rule
+};
+/// Texts of the line and markup forms and captions: 01h breaks, 02h rules.
+inline constexpr TextMarks MARKED_TEXT{LINE_BREAK_MARK, true};
+/// Data texts (delimited and HTML cells): LF breaks, 01h and 02h are characters.
+inline constexpr TextMarks DATA_TEXT{DATA_LINE_BREAK, false};
+/// The marks of a stored record's text.
+constexpr TextMarks MarksOf(bool dataText) {
+  return dataText ? DATA_TEXT : MARKED_TEXT;
+}
 
 /// Exit statuses of the formatter.
 inline constexpr int EXIT_OK = 0;

@@ -1,6 +1,7 @@
 // Fuzz target for the extractor: ScanDocument on any bytes read in chunks of any size, with
-// any wrap settings, then the report; compared with a direct model that finds the complete
-// cells, cleans them step by step and wraps them.  The cell count must be the number of
+// any wrap settings and with or without /ALL, then the report; compared with a direct model
+// that finds the complete cells (skipping their leading codes under /ALL), cleans them step
+// by step and wraps them.  The cell count must be the number of
 // complete cells, and the output and console bytes must be the model's.  The paired-code
 // removal is also compared with the model under a hash base that makes spans collide, and
 // the scan in segments with the model as well.
@@ -117,6 +118,38 @@ std::string Padded(long long value, std::size_t width) {
   return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
 }
 
+// Under /ALL: the offset of the first marker of any attribute byte at or after `from`.
+std::size_t FindAnyMarker(const std::string& document, std::size_t from) {
+  for (std::size_t at = from; at + kMarker.size() <= document.size(); ++at) {
+    bool same = true;
+    for (std::size_t i = 0; i < kMarker.size() && same; ++i) {
+      same = i == 3 || document[at + i] == kMarker[i];
+    }
+    if (same) return at;
+  }
+  return std::string::npos;
+}
+
+// Under /ALL: past the codes B SS L1 L2 ... L1 L2 SS B (B from D0 to FE but DC, the length
+// at least 4 and counting the bytes after it) that follow one another from `at`.
+std::size_t SkipCodes(const std::string& document, std::size_t at) {
+  for (;;) {
+    if (document.size() - at < 4) return at;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(document[at + i]); };
+    const unsigned lead = byte(0);
+    const std::size_t length = byte(2) + 256 * std::size_t{byte(3)};
+    if (lead < 0xD0 || lead == 0xDC || lead == 0xFF || length < 4) return at;
+    if (document.size() - at - 4 < length) return at;
+    const std::size_t close = at + length;  // the closing four bytes
+    if (document.compare(
+            close, 4,
+            std::string{document[at + 2], document[at + 3], document[at + 1], document[at]}) != 0) {
+      return at;
+    }
+    at = close + 4;
+  }
+}
+
 struct Model {
   long long cells = 0;
   std::size_t widest = 0;
@@ -128,12 +161,14 @@ Model ModelRun(const std::string& document, const ExtractorSettings& s) {
   Model m;
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t marker = document.find(kMarker, pos);
+    const std::size_t marker =
+        s.allMarkers ? FindAnyMarker(document, pos) : document.find(kMarker, pos);
     if (marker == std::string::npos) break;
-    const std::size_t end = document.find('\xDC', marker + kMarker.size());
+    std::size_t text = marker + kMarker.size();
+    if (s.allMarkers) text = SkipCodes(document, text);
+    const std::size_t end = document.find('\xDC', text);
     if (end == std::string::npos) break;  // a cell without its end byte is dropped
-    const std::string cell =
-        ModelClean(document.substr(marker + kMarker.size(), end - marker - kMarker.size()));
+    const std::string cell = ModelClean(document.substr(text, end - text));
     ++m.cells;
     m.widest = std::max(m.widest, cell.size());
     if (s.debugEcho) m.console += "*" + cell.substr(0, 79) + "\n";
@@ -192,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool weakHash = in.ConsumeBool();
   const char code = static_cast<char>(in.ConsumeIntegralInRange(0xC1, 0xC6));
+  s.allMarkers = in.ConsumeBool();
   const std::string document = in.ConsumeRemainingBytesAsString();
 
   common::StringSink output;
@@ -205,7 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Model m = ModelRun(document, s);
   const std::string shown = "document " + fuzz::Escaped(document) + "\nwrap " +
                             std::to_string(s.wrap) + " width " + std::to_string(s.wrapWidth) +
-                            " continuation " + fuzz::Escaped(s.continuation);
+                            " continuation " + fuzz::Escaped(s.continuation) + " all " +
+                            std::to_string(s.allMarkers);
   FUZZ_CHECK(counts.cellCount == m.cells, shown + "\ncells " + std::to_string(counts.cellCount) +
                                               ", expected " + std::to_string(m.cells));
   FUZZ_CHECK(counts.maxWidth == m.widest, shown + "\nwidest " + std::to_string(counts.maxWidth));

@@ -107,7 +107,9 @@ Settings DrawSettings(Draw& draw, bool words) {
                             : in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 3));
   s.alignDefault = draw.Align();
   s.alignHeader = draw.Align();
-  s.alignNumeric = draw.Align();
+  // Numbers also by their decimal points: 6 stands for ALIGN_DECIMAL.
+  s.alignNumeric = static_cast<formatter::AlignCode>(in.ConsumeIntegralInRange(2, 6));
+  if (s.alignNumeric == formatter::ALIGN_DEFAULT) s.alignNumeric = formatter::ALIGN_DECIMAL;
   s.alignStub = draw.Align();
   if (words) {
     static constexpr const char* kContinuations[] = {"__", "_", "", "x_"};

@@ -170,8 +170,9 @@ def pipeline_input(text, big, words=False, columns=0, width=80, page_width=None,
     d.bool(rule is None)
     if rule is not None:
         d.int(0, 3, len(rule)).text(rule)
-    for align in aligns:
-        d.int(2, 5, align)
+    for index, align in enumerate(aligns):
+        # The numeric alignment draws 2..6, 6 standing for D.
+        d.int(2, 6 if index == 2 else 5, align)
     if words:
         d.int(0, 3, CONTINUATIONS.index(cont))
     elif cont == "":
@@ -251,6 +252,9 @@ def formatter_pipeline():
       page=6, border="T", rule=b"\xe2\x95", utf8=True, lf=True)
     s("utf8-narrow-wide", "\u6771\u4eac\u90fd\n\U0001f600\U0001f600".encode(), columns=2,
       width=4, buffer=0, border="S", utf8=True)
+    s("decimal-points", b"Item\nAmount\nRent\n1,250.00\nPower\n84.17\nFee\n.5\nSum\n"
+      b"1234567.5\\013\\0109.5\nNone\n-", columns=2, page=7, border="T",
+      aligns=(ALIGN_LEFT, ALIGN_CENTER, 6, ALIGN_LEFT))
 
 
 def option_parsing():
@@ -305,7 +309,7 @@ def extract_cells():
         return CELL_START + text + b"\xdc"
 
     def seed(name, document, wrap=True, width=80, debug=False, cont=None, reads=None,
-             weak=False, code=0xC1):
+             weak=False, code=0xC1, all_markers=False):
         d = Data().int(0, 3, 1 if wrap else 0)
         d.bool(width <= 100)
         d.int(1, 100 if width <= 100 else 32767, width)
@@ -317,8 +321,17 @@ def extract_cells():
             d.int(1, 4, len(reads))
             for size in reads:
                 d.int(1, 4000, size)
-        d.bool(weak).int(0xC1, 0xC6, code)
+        d.bool(weak).int(0xC1, 0xC6, code).bool(all_markers)
         write("extract_cells_fuzz", name, d.text(document).build())
+
+    def marker(attribute):
+        return CELL_START[:3] + bytes([attribute]) + CELL_START[4:]
+
+    def code(lead, inner):
+        n = len(inner) + 4
+        return bytes([lead, 5, n % 256, n // 256]) + inner + bytes([n % 256, n // 256, 5, lead])
+
+    align = code(0xD4, b"\x1f\x00\xdc\x0e")
 
     seed("two-cells", b"junk" + cell(b"first") + b"\x01\x02" + cell(b"second"))
     seed("code-pairs", cell(b"\xc3\x0c\xc3Total\xc4\x0c\xc4") + cell(b"a\xc2x\xc2b\xc1lone"),
@@ -342,6 +355,40 @@ def extract_cells():
     seed("marker-chain-segments", CELL_START * 40 + cell(b"after"), reads=[5])
     seed("long-cell-segments", cell(b"first") + cell(b"L" * 700) +
          b"".join(cell(b"c%d" % i) for i in range(30)), reads=[20])
+    # /ALL: attribute bytes, leading codes whole, malformed and cut by the end.
+    seed("all-attribute-bytes",
+         b"".join(marker(a) + b"c%d\xdc" % a for a in (0x20, 0x23, 0, 0xdc, 0xff)),
+         all_markers=True)
+    seed("all-leading-codes",
+         marker(0x23) + align + code(0xd8, b"\x01\x00Q_|\x09\x00") + b"Right\xdc" +
+         marker(0x22) + align[:11] + b"\xd5broken\xdc" +
+         marker(0x23) + code(0xd1, cell(b"in")) + b"out\xdc" + marker(0x22) + align[:9],
+         all_markers=True)
+    seed("all-codes-across-reads",
+         b"y" * 3990 + marker(0x23) + align + code(0xe0, b"\xdc" * 5000) + b"split\xdc" +
+         cell(b"next"), reads=[4000, 37], all_markers=True)
+    seed("all-codes-across-segments",
+         b"".join(marker(0x22) + align + code(0xd4, b"\xdc" * i + CELL_START) + b"c%d\xdc" % i
+                  for i in range(20)), reads=[25], all_markers=True)
+
+
+def delimited_reader():
+    # Byte 0: even CSV, odd TSV; byte 1 the delimiter; byte 2 the chunk size (0: 64 KiB).
+    def seed(name, data, tsv=False, delimiter=b",", chunk=0):
+        write("delimited_reader_fuzz", name, bytes([1 if tsv else 0]) + delimiter +
+              bytes([chunk]) + data)
+
+    seed("csv-quotes", b'"a,b","say ""hi""",c\n"",x\n')
+    seed("csv-line-breaks", b'"l1\nl2","l3\r\nl4","l5\rl6"\r\nnext\rlast', chunk=1)
+    seed("csv-after-closing-quote", b'"ab"cd,ab"c,"x" y\n')
+    seed("csv-ragged-blank", b'a\nb,c,d\n  , \n,,\n"\n"\n', chunk=3)
+    seed("csv-unclosed", b'a,b\nc,"open\nstill', chunk=2)
+    seed("csv-semicolon", b'a;"b;c";d\n', delimiter=b";")
+    seed("csv-quote-delimiter", b'a"b""c"\n', delimiter=b'"')
+    seed("csv-newline-delimiter", b'"a"\nb\n"c\n', delimiter=b"\n")
+    seed("csv-wide", b"," * 40 + b"x\n" + b"\x01,\x02\x00,\xe9\n")
+    seed("tsv-rows", b"a\tb\r\nc\rd\t\n\t \n\"q\te\"", tsv=True, chunk=1)
+    seed("tsv-wide", b"\t" * 30 + b"x\ny\n", tsv=True)
 
 
 def text_width():
@@ -369,3 +416,4 @@ if __name__ == "__main__":
     option_parsing()
     extract_cells()
     text_width()
+    delimited_reader()

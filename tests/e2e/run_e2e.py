@@ -7,8 +7,10 @@ A case folder holds:
   program          "boxgrid" (default) or "cellpull"
   env              NAME=VALUE lines added to the environment (optional)
   in/              files copied into the working directory before the run (optional)
+  stdin            bytes given on standard input through a pipe (optional; else /dev/null)
   expected/status  the exit status
   expected/stdout  standard output
+  expected/stderr  standard error (optional; compared only when present)
   expected/files/  every file the working directory must hold afterwards besides in/'s
                    files (which must be unchanged); no other file may appear
 In args, env and expected texts, @DIR@ stands for the working directory.  Every run gets
@@ -67,16 +69,21 @@ def run_case(case_dir, bin_dir, update):
         program = "boxgrid"
         if os.path.exists(os.path.join(case_dir, "program")):
             program = read(os.path.join(case_dir, "program")).decode().strip()
-        env = {k: v for k, v in os.environ.items() if k not in ("BOXGRID", "OQ")}
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("BOXGRID", "OQ", "XDG_CONFIG_HOME")}
         env["TMPDIR"] = tmp
+        env["HOME"] = scratch  # no init file from the user's configuration folder
         if os.path.exists(os.path.join(case_dir, "env")):
             for line in read(os.path.join(case_dir, "env")).split(b"\n"):
                 if b"=" in line:
                     k, v = line.split(b"=", 1)
                     env[k.decode()] = sub(v).decode("latin-1")
         exe = os.path.join(os.path.abspath(bin_dir), program)
-        proc = subprocess.run([exe.encode()] + args, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        stdin_path = os.path.join(case_dir, "stdin")
+        feed = {"input": read(stdin_path)} if os.path.exists(stdin_path) else {
+            "stdin": subprocess.DEVNULL}
+        proc = subprocess.run([exe.encode()] + args, cwd=work, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=120, **feed)
         after = tree(work)
         produced = {k: v for k, v in after.items() if k not in given or after[k] != given[k]}
         for k in given:
@@ -95,6 +102,9 @@ def run_case(case_dir, bin_dir, update):
                 f.write("%d\n" % proc.returncode)
             with open(os.path.join(exp_dir, "stdout"), "wb") as f:
                 f.write(proc.stdout.replace(work.encode(), b"@DIR@"))
+            if proc.stderr or os.path.exists(stdin_path):
+                with open(os.path.join(exp_dir, "stderr"), "wb") as f:
+                    f.write(proc.stderr.replace(work.encode(), b"@DIR@"))
             for k, v in produced.items():
                 target = os.path.join(exp_dir, "files", k)
                 os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -108,6 +118,12 @@ def run_case(case_dir, bin_dir, update):
         if proc.stdout != want_out:
             failures.append("stdout differs:\n--- got\n%s\n--- expected\n%s\n--- stderr\n%s" %
                             (show(proc.stdout), show(want_out), show(proc.stderr)))
+        stderr_path = os.path.join(exp_dir, "stderr")
+        if os.path.exists(stderr_path):
+            want_err = sub(read(stderr_path))
+            if proc.stderr != want_err:
+                failures.append("stderr differs:\n--- got\n%s\n--- expected\n%s" %
+                                (show(proc.stderr), show(want_err)))
         want_files = {}
         files_dir = os.path.join(exp_dir, "files")
         if os.path.isdir(files_dir):

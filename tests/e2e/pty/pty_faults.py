@@ -1,7 +1,9 @@
 """Faults from outside, for both programs: a full disk, outputs that cannot be created, a
 scratch folder that cannot be used, inputs that are no regular files, input and output one
 file through a link, signals in the middle of a run, closed standard descriptors and a
-standard output whose reader has gone.  Each run must end with the message and status that
+standard output whose reader has gone; and on streams: a FIFO that never gets a writer,
+signals and refused writes while boxgrid copies its input aside, standard output that is
+the input, a table into a closed pipe.  Each run must end with the message and status that
 the platform rules give, leave no scratch store behind and leave its input as it was.
 
 Run as a script with --child, this file is the small parent that the signal tests start on a
@@ -10,6 +12,8 @@ pseudo-terminal: it runs the program in the terminal's foreground and reports ho
 import fcntl
 import json
 import os
+import re
+import resource
 import shutil
 import signal
 import stat
@@ -142,17 +146,15 @@ def test_unusable_scratch_folder(bin_dir):
 
 
 def test_inputs_that_are_no_files(bin_dir):
-    """A directory, a FIFO and devices (directly and through a link) take the missing-file
-    path; none is opened, so neither the FIFO nor /dev/zero can hold the run."""
+    """A directory (directly and through a link) takes the missing-file path and is never
+    opened."""
     for program in ("boxgrid", "cellpull"):
         folder = Folder()
         try:
             os.mkdir(folder.path("d"))
-            os.mkfifo(folder.path("fifo"))
-            os.symlink("/dev/zero", folder.path("zero.txt"))
-            for given, shown in (("d", "%s/d/*"), ("fifo", "%s/fifo"),
-                                 ("zero.txt", "%s/zero.txt"), ("/dev/null", "/dev/null")):
-                shown = (shown % folder.work if "%s" in shown else shown).encode()
+            os.symlink("d", folder.path("d.txt"))
+            for given in ("d", "d.txt"):
+                shown = ("%s/%s/*" % (folder.work, given)).encode()
                 label = "%s %s" % (program, given)
                 if program == "boxgrid":
                     proc = run(bin_dir, program, [given, "/2"], folder, timeout=20)
@@ -162,8 +164,39 @@ def test_inputs_that_are_no_files(bin_dir):
                     proc = run(bin_dir, program, [given], folder, timeout=20)
                     check_ending(proc, 0, b"Reading: " + shown + b"\nCould not find " + shown +
                                  b"\n", folder, label)
-            assert sorted(os.listdir(folder.work)) == ["d", "fifo", "zero.txt"], \
-                os.listdir(folder.work)
+            assert sorted(os.listdir(folder.work)) == ["d", "d.txt"], os.listdir(folder.work)
+        finally:
+            folder.remove()
+
+
+def test_inputs_read_as_they_come(bin_dir):
+    """A FIFO, a character device and a link to one are read like a file: the output is the
+    one the same bytes in a regular file give, and boxgrid's copy of them is gone after."""
+    for program in ("boxgrid", "cellpull"):
+        name, data = input_for(program)
+        options = ["/2"] if program == "boxgrid" else []
+        folder = Folder()
+        try:
+            folder.write(name, data)
+            assert run(bin_dir, program, [name, "ref.out"] + options, folder).returncode == 0
+            expected = folder.read("ref.out")
+            os.mkfifo(folder.path("fifo"))
+            os.symlink("/dev/null", folder.path("null.txt"))
+            for given, want in (("fifo", expected), ("/dev/null", b""), ("null.txt", b"")):
+                label = "%s %s" % (program, given)
+                if given == "fifo":
+                    # The writer opens the FIFO once the program waits for one.
+                    feeder = subprocess.Popen(["sh", "-c", 'cat "$1" > "$2"', "sh",
+                                               folder.path(name), folder.path("fifo")])
+                proc = run(bin_dir, program, [given, "out.tab"] + options, folder, timeout=20)
+                if given == "fifo":
+                    feeder.wait(timeout=20)
+                assert proc.returncode == 0, "%s: status %d %r" % (label, proc.returncode,
+                                                                   proc.stdout[-300:])
+                if want or program == "boxgrid":
+                    assert folder.read("out.tab") == want, label + ": output differs"
+                    os.remove(folder.path("out.tab"))
+                assert not folder.scratch_left(), label + ": scratch files left"
         finally:
             folder.remove()
 
@@ -244,6 +277,144 @@ def test_standard_output_into_a_closed_pipe(bin_dir):
             assert folder.read(name) == data and not folder.scratch_left(), label
         finally:
             folder.remove()
+
+
+BIG_TABLE = b"".join(b"row %d of a long table with words\n" % i for i in range(40000))
+
+
+def program_path(bin_dir, program):
+    return os.path.abspath(os.path.join(bin_dir, program))
+
+
+def test_fifo_without_a_writer_waits_until_interrupted(bin_dir):
+    for program in ("boxgrid", "cellpull"):
+        folder = Folder()
+        try:
+            os.mkfifo(folder.path("fifo"))
+            args = ["fifo", "out.tab"] + (["/2"] if program == "boxgrid" else [])
+            proc = subprocess.Popen([program_path(bin_dir, program)] + args, cwd=folder.work,
+                                    env=folder.env(), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.5)
+            assert proc.poll() is None, program + ": did not wait for a writer"
+            proc.send_signal(signal.SIGINT)
+            proc.communicate(timeout=20)
+            assert proc.returncode == -signal.SIGINT, "%s: %r" % (program, proc.returncode)
+            assert not folder.scratch_left() and not os.path.exists(folder.path("out.tab")), \
+                program
+        finally:
+            folder.remove()
+
+
+def test_signal_while_the_input_is_copied_leaves_no_file(bin_dir):
+    """The writer sends part of the table and keeps the pipe open, so boxgrid is in the
+    middle of its copy when the signal comes."""
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        folder = Folder()
+        try:
+            proc = subprocess.Popen([program_path(bin_dir, "boxgrid"), "-", "out.tab", "/2"],
+                                    cwd=folder.work, env=folder.env(), stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            proc.stdin.write(BIG_TABLE[:len(BIG_TABLE) // 2])
+            proc.stdin.flush()
+
+            def copying():
+                files = [os.path.join(folder.tmp, n) for n in folder.scratch_left()]
+                return files and os.path.getsize(files[0]) > 0
+            wait_for(copying, 20, "the copy")
+            assert os.stat(os.path.join(folder.tmp, folder.scratch_left()[0])).st_mode & 0o777 == 0o600
+            proc.send_signal(sig)
+            proc.communicate(timeout=20)
+            label = signal.Signals(sig).name
+            assert proc.returncode == -sig, "%s: status %r" % (label, proc.returncode)
+            assert not folder.scratch_left(), label + ": copy left behind"
+            assert not os.path.exists(folder.path("out.tab")), label
+        finally:
+            folder.remove()
+
+
+def test_copy_that_cannot_be_written(bin_dir):
+    """A write refused while copying (a file-size limit stands in for a full disk) names
+    the copy; nothing is left behind and no output is created."""
+    folder = Folder()
+    try:
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 16, 1 << 16))
+        proc = subprocess.run([program_path(bin_dir, "boxgrid"), "-", "out.tab", "/2"],
+                              cwd=folder.work, env=folder.env(), input=BIG_TABLE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit,
+                              timeout=60)
+        assert proc.returncode == 1, proc.stdout[-300:]
+        last = proc.stdout.splitlines()[-1].decode()
+        pattern = r"Cannot write %s/boxgrid-\w{6}: File too large" % re.escape(folder.tmp)
+        assert re.fullmatch(pattern, last), last
+        assert b"Done." not in proc.stdout
+        assert not folder.scratch_left() and not os.path.exists(folder.path("out.tab"))
+    finally:
+        folder.remove()
+
+
+def test_standard_output_that_is_the_input_is_refused(bin_dir):
+    for program in ("boxgrid", "cellpull"):
+        name, data = input_for(program)
+        args = [name, "-"] + (["/2"] if program == "boxgrid" else [])
+        folder = Folder()
+        try:
+            folder.write(name, data)
+            with open(folder.path(name), "ab") as same:
+                proc = run(bin_dir, program, args, folder, stdout=same)
+            assert proc.returncode == (255 if program == "boxgrid" else 0), program
+            assert SAME_FILE in proc.stderr, proc.stderr[-400:]
+            assert folder.read(name) == data and not folder.scratch_left(), program
+        finally:
+            folder.remove()
+
+
+def test_table_into_a_closed_pipe(bin_dir):
+    for program in ("boxgrid", "cellpull"):
+        name, data = input_for(program)
+        args = [name, "-"] + (["/2"] if program == "boxgrid" else [])
+        folder = Folder()
+        try:
+            folder.write(name, data)
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                proc = run(bin_dir, program, args, folder, stdout=writer)
+            finally:
+                os.close(writer)
+            assert proc.returncode == 1, program
+            assert proc.stderr.endswith(b"\nCannot write standard output: Broken pipe\n"), \
+                proc.stderr[-300:]
+            assert not folder.scratch_left(), program
+        finally:
+            folder.remove()
+
+
+def test_closed_standard_streams_named_as_files(bin_dir):
+    """"-" on a descriptor closed at start (reopened on /dev/null) is an I/O failure, not
+    a table lost without a word or an empty input taken for a real one."""
+    for program in ("boxgrid", "cellpull"):
+        name, data = input_for(program)
+        options = ["/2"] if program == "boxgrid" else []
+        for fd, args, line in (
+                (1, [name, "-"], b"Cannot write standard output: Bad file descriptor\n"),
+                (0, ["-", "out.tab"], b"Cannot read standard input: Bad file descriptor\n")):
+            folder = Folder()
+            try:
+                folder.write(name, data)
+                proc = run(bin_dir, program, args + options, folder,
+                           stdout=None if fd == 1 else subprocess.PIPE,
+                           preexec_fn=lambda fd=fd: os.close(fd))
+                label = "%s with descriptor %d closed" % (program, fd)
+                shown = proc.stderr if fd == 1 else proc.stdout
+                assert proc.returncode == 1, "%s: status %d" % (label, proc.returncode)
+                assert shown.endswith(line), "%s: %r" % (label, shown[-300:])
+                assert sorted(os.listdir(folder.work)) == [name], label
+                assert not folder.scratch_left(), label
+            finally:
+                folder.remove()
 
 
 def child_main(argv):

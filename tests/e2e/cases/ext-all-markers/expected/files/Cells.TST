@@ -1,0 +1,6 @@
+Item
+Centred
+Right
+12.50
+
+
