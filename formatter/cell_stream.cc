@@ -347,7 +347,8 @@ void ScanInput(RunContext& ctx) {
     if (ctx.settings.inputForm == InputForm::HTML) {
       ScanHtml(ctx, ReadWholeInput(input), store);
     } else if (IsDelimitedForm(ctx.settings.inputForm)) {
-      DelimitedReader reader(ctx.settings.inputForm, ctx.settings.csvDelimiter, FillFrom(input));
+      DelimitedReader reader(ctx.settings.inputForm, ctx.settings.csvDelimiter,
+                             FillFrom(input, ctx.settings.skipByteOrderMark));
       ScanDelimited(ctx, reader, store);
     } else {
       ScanLines(ctx, input, store);

@@ -32,10 +32,30 @@ void ClearCell(std::string& cell) {
   }
 }
 
+// The UTF-8 byte order mark, skipped at the start of the input under /UTF8.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
-ByteFill FillFrom(common::InputFile& input) {
-  return [&input](char* to, std::size_t room) { return input.ReadInto(to, room); };
+ByteFill FillFrom(common::InputFile& input, bool skipByteOrderMark) {
+  if (!skipByteOrderMark) {
+    return [&input](char* to, std::size_t room) { return input.ReadInto(to, room); };
+  }
+  // The first bytes are gathered until they show whether the input opens with a mark.
+  return [&input, first = true](char* to, std::size_t room) mutable -> std::size_t {
+    if (!first || room < kByteOrderMark.size()) return input.ReadInto(to, room);
+    first = false;
+    std::size_t got = 0;
+    while (got < kByteOrderMark.size()) {
+      const std::size_t more = input.ReadInto(to + got, room - got);
+      if (more == 0) break;
+      got += more;
+    }
+    if (std::string_view(to, got).substr(0, kByteOrderMark.size()) != kByteOrderMark) return got;
+    std::copy(to + kByteOrderMark.size(), to + got, to);
+    got -= kByteOrderMark.size();
+    return got > 0 ? got : input.ReadInto(to, room);
+  };
 }
 
 DelimitedReader::DelimitedReader(InputForm form, char delimiter, ByteFill fill)

@@ -36,8 +36,9 @@ constexpr bool IsDelimitedForm(InputForm form) {
   return form == InputForm::TSV || form == InputForm::CSV;
 }
 
-/// A ByteFill reading `input` (which must outlive it).
-ByteFill FillFrom(common::InputFile& input);
+/// A ByteFill reading `input` (which must outlive it), a UTF-8 byte order mark at its start
+/// left out when `skipByteOrderMark`.
+ByteFill FillFrom(common::InputFile& input, bool skipByteOrderMark = false);
 
 /// Reads delimited records through a buffer of fixed size: memory is one record's cells.
 class DelimitedReader {

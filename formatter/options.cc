@@ -382,7 +382,8 @@ InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOr
 
 InputOptionLines ReadDelimitedOptionLines(common::InputFile& input, const Settings& settings) {
   InputOptionLines found;
-  DelimitedReader reader(settings.inputForm, settings.csvDelimiter, FillFrom(input));
+  DelimitedReader reader(settings.inputForm, settings.csvDelimiter,
+                         FillFrom(input, settings.skipByteOrderMark));
   DelimitedRecord record;
   ReadPreamble(reader, record, [&found](std::string_view line) { TakeOptionLine(found, line); });
   return found;
