@@ -14,14 +14,7 @@ EarlyChoices PreviewRun(const RunContext& ctx) {
   common::NoKeyboard noKeys;
   RunContext preview(silent, noKeys);
   OptionSources sources;
-  bool afterDashes = false;
-  for (const std::string& arg : ctx.args) {
-    if (!afterDashes && arg == "--") {
-      afterDashes = true;
-    } else {
-      (afterDashes ? sources.fileNames : sources.commandLine).push_back(arg);
-    }
-  }
+  SplitAtDashes(ctx.args, sources);
   if (ctx.getEnv) {
     std::string extra = ctx.getEnv("BOXGRID").value_or(std::string());
     sources.text = std::string(common::TrimLeading(extra + " "));

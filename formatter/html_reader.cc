@@ -12,6 +12,7 @@
 #include "common/cp437.h"
 #include "common/early_end.h"
 #include "common/std_streams.h"
+#include "common/text_width.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
 #include "formatter/run_context.h"
@@ -134,24 +135,6 @@ char32_t NextCodePoint(std::string_view& text) {
   }
   text.remove_prefix(size);
   return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The size of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none.
@@ -313,7 +296,7 @@ class TextBuilder {
       if (cp < 0x20 || cp == 0x7F) {
         text_.append(common::Cp437Glyph(static_cast<unsigned char>(cp)));
       } else {
-        AppendUtf8(text_, cp);
+        common::AppendCodePoint(text_, cp);
       }
     } else {
       int byte = common::Cp437FromCodePoint(cp);

@@ -148,16 +148,20 @@ std::string FindInConfigFolder(const RunContext& ctx, std::string_view name) {
   return common::FileExists(candidate) ? candidate : std::string();
 }
 
-OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
-  OptionSources sources;
+void SplitAtDashes(const std::vector<std::string>& args, OptionSources& sources) {
   bool afterDashes = false;
-  for (const std::string& arg : ctx.args) {
+  for (const std::string& arg : args) {
     if (!afterDashes && arg == "--") {
       afterDashes = true;
     } else {
       (afterDashes ? sources.fileNames : sources.commandLine).push_back(arg);
     }
   }
+}
+
+OptionSources GatherOptions(RunContext& ctx, std::string_view defaultName) {
+  OptionSources sources;
+  SplitAtDashes(ctx.args, sources);
   if (AsksForHelp(sources.commandLine)) {
     sources.help = true;
     return sources;

@@ -23,6 +23,10 @@ struct OptionSources {
   std::string initFile;                  ///< the init file read (absolute), empty when none
 };
 
+/// Parts `args` at the first "--": the elements before it into sources.commandLine, those
+/// after it into sources.fileNames.
+void SplitAtDashes(const std::vector<std::string>& args, OptionSources& sources);
+
 /// Gathers the options: answers a help request at once, chooses and reads the init file
 /// (its "Reading" and "could not be found" lines only on a terminal, and neither under "/Q"
 /// or an early /QUIET), reads BOXGRID, and

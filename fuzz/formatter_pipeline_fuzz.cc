@@ -25,6 +25,7 @@
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_tables.h"
 #include "fuzz/table_check.h"
 
 namespace {
@@ -36,23 +37,7 @@ constexpr std::size_t kOutputBudget = std::size_t{128} << 10;
 // Inputs below this size may draw option values from the whole 16-bit range.
 constexpr std::size_t kBigValuesBelow = 1024;
 
-common::CellStore& Store() {
-  static common::TestDir dir;
-  static common::CellStore store;
-  static const bool created = (store.Create(dir.Path()), true);
-  (void)created;
-  return store;
-}
-
-struct Border {
-  const char* name;
-  int setStart;
-  const char* defaultRule;
-};
-
-constexpr Border kBorders[] = {{"D", 11, "\xC4"},  {"S", 6, "\xC4"},  {"T", 1, "-"},
-                               {"DV", 11, "\xC4"}, {"SV", 6, "\xC4"}, {"TV", 1, "-"},
-                               {"B", 16, " "},     {"N", 16, ""}};
+using fuzz::Border;
 
 class Draw {
  public:
@@ -100,7 +85,7 @@ Settings DrawSettings(Draw& draw, bool words) {
   s.eject = in.ConsumeBool();
   s.debug = in.ConsumeBool();
   // Words are read back through the row separators, which only D, S and T draw.
-  const Border& border = kBorders[in.ConsumeIntegralInRange(0, words ? 2 : 7)];
+  const Border& border = fuzz::BORDERS[in.ConsumeIntegralInRange(0, words ? 2 : 7)];
   s.border = border.name;
   s.borderSetStart = border.setStart;
   s.rule = in.ConsumeBool() ? std::string(border.defaultRule)
@@ -329,7 +314,7 @@ int RunUtf8(Settings settings, FuzzedDataProvider& in) {
   Utf8Sink sink;
   ctx.output = &sink;
   common::StringLineSource source(input);
-  common::CellStore& store = Store();
+  common::CellStore& store = fuzz::SharedStore();
   store.Clear();
   try {
     formatter::ScanLines(ctx, source, store);
@@ -359,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckingSink sink(ctx, kOutputBudget, words);
   ctx.output = &sink;
   fuzz::TrackingLineSource source(input, sink);
-  common::CellStore& store = Store();
+  common::CellStore& store = fuzz::SharedStore();
   store.Clear();
 
   int status = 0;

@@ -19,33 +19,18 @@
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_tables.h"
 
 namespace {
 
-common::CellStore& Store() {
-  static common::TestDir dir;
-  static common::CellStore store;
-  static const bool created = (store.Create(dir.Path()), true);
-  (void)created;
-  return store;
-}
-
-struct Border {
-  const char* name;
-  int setStart;
-  const char* defaultRule;
-};
-
-constexpr Border kBorders[] = {{"D", 11, "\xC4"},  {"S", 6, "\xC4"},  {"T", 1, "-"},
-                               {"DV", 11, "\xC4"}, {"SV", 6, "\xC4"}, {"TV", 1, "-"},
-                               {"B", 16, " "},     {"N", 16, ""}};
+using fuzz::Border;
 
 // The table drawn alone, without caption.
 std::string Draw(formatter::RunContext& ctx, formatter::SpanGrid grid) {
   common::StringSink sink;
   ctx.output = &sink;
   ctx.settings.caption.clear();
-  formatter::RenderGrid(ctx, Store(), grid);
+  formatter::RenderGrid(ctx, fuzz::SharedStore(), grid);
   ctx.output = nullptr;
   return sink.text;
 }
@@ -80,7 +65,7 @@ std::size_t Occurrences(std::string_view text, std::string_view token) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const Border& border = kBorders[in.ConsumeIntegralInRange(0, 7)];
+  const Border& border = fuzz::BORDERS[in.ConsumeIntegralInRange(0, 7)];
   const int width = in.ConsumeIntegralInRange(1, 120);
   const int buffer = in.ConsumeIntegralInRange(0, 2);
   // UTF-8 texts are measured in bytes until widths count display columns, so their lines
