@@ -136,9 +136,9 @@ const std::vector<std::uint8_t>& InfoTable() {
   return table;
 }
 
-std::uint8_t Info(char32_t cp) {
-  const std::vector<std::uint8_t>& table = InfoTable();
-  return cp < table.size() ? table[cp] : ComputeInfo(cp);
+// The facts of `cp` from `table` (InfoTable's), computed past its end.
+std::uint8_t Info(char32_t cp, const std::uint8_t* table) {
+  return cp < kTableSize ? table[cp] : ComputeInfo(cp);
 }
 
 bool IsRegionalIndicator(char32_t cp) {
@@ -166,10 +166,10 @@ struct Cluster {
 // The cluster starting at `start`.  A pair whose second code point has only the default
 // rule breaks (unless the first one prepends) without asking utf8proc; within a cluster
 // every pair goes through utf8proc, so its state runs from the cluster's start.
-Cluster ClusterAt(std::string_view text, std::size_t start) {
+Cluster ClusterAt(std::string_view text, std::size_t start, const std::uint8_t* table) {
   const Decoded first = DecodeAt(text, start);
   std::size_t pos = start + first.size;
-  const std::uint8_t firstInfo = Info(first.cp);
+  const std::uint8_t firstInfo = Info(first.cp, table);
   if (StandsAlone(first.cp)) return {pos, 1};
   if (pos == text.size() ||
       ((firstInfo & kPrepend) == 0 && IsPrintableAscii(static_cast<unsigned char>(text[pos])))) {
@@ -189,7 +189,7 @@ Cluster ClusterAt(std::string_view text, std::size_t start) {
     const bool prepends = (previousInfo & kPrepend) != 0;
     if (!prepends && IsPrintableAscii(static_cast<unsigned char>(text[pos]))) break;
     const Decoded next = DecodeAt(text, pos);
-    const std::uint8_t nextInfo = Info(next.cp);
+    const std::uint8_t nextInfo = Info(next.cp, table);
     if (StandsAlone(next.cp) || (!prepends && (nextInfo & kOther) != 0)) break;
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next.cp), &state))
@@ -253,8 +253,7 @@ struct Point {
 // PointAt past the common cases.
 Point UncommonPointAt(std::string_view text, std::size_t i, const std::uint8_t* table) {
   const Decoded d = DecodeAt(text, i);
-  return {d.cp, static_cast<std::uint8_t>(d.size),
-          d.cp < kTableSize ? table[d.cp] : ComputeInfo(d.cp)};
+  return {d.cp, static_cast<std::uint8_t>(d.size), Info(d.cp, table)};
 }
 
 // The code point at `i` (< text.size()) with its facts from `table`.  Printable ASCII and
@@ -320,7 +319,7 @@ std::size_t WalkClusters(std::string_view text, OnCluster&& onCluster) {
         continue;
       }
     }
-    const Cluster cluster = ClusterAt(text, i);
+    const Cluster cluster = ClusterAt(text, i, table);
     if (!onCluster(i, cluster)) return i;
     i = cluster.end;
   }
@@ -331,14 +330,14 @@ std::size_t WalkClusters(std::string_view text, OnCluster&& onCluster) {
 
 std::size_t ClusterEnd(std::string_view text, std::size_t start, TextMode mode) {
   if (mode == TextMode::BYTES || AsciiClusterAt(text, start)) return start + 1;
-  return ClusterAt(text, start).end;
+  return ClusterAt(text, start, InfoTable().data()).end;
 }
 
 std::size_t ClusterWidth(std::string_view cluster, TextMode mode) {
   if (cluster.empty()) return 0;
   if (mode == TextMode::BYTES) return cluster.size();
   if (cluster.size() == 1) return 1;
-  return ClusterAt(cluster, 0).width;
+  return ClusterAt(cluster, 0, InfoTable().data()).width;
 }
 
 TextMeasure MeasureText(std::string_view text, TextMode mode) {
