@@ -106,6 +106,8 @@ constexpr std::uint8_t kWidthBits = 0x03;
 constexpr std::uint8_t kBaseless = 0x04;  // attaches to the code point before it
 constexpr std::uint8_t kOther = 0x08;     // no grapheme rule but the default: breaks around it
 constexpr std::uint8_t kPrepend = 0x10;   // joins the code point after it
+constexpr std::uint8_t kSyllable = 0x20;  // a Hangul syllable: joins only a leading jamo before it
+constexpr std::uint8_t kLeadingJamo = 0x40;
 
 std::uint8_t ComputeInfo(char32_t cp) {
   if (StandsAlone(cp)) return 1;
@@ -117,22 +119,26 @@ std::uint8_t ComputeInfo(char32_t cp) {
     info |= kBaseless;
   if (bound == UTF8PROC_BOUNDCLASS_OTHER) info |= kOther;
   if (bound == UTF8PROC_BOUNDCLASS_PREPEND) info |= kPrepend;
+  if (bound == UTF8PROC_BOUNDCLASS_LV || bound == UTF8PROC_BOUNDCLASS_LVT) info |= kSyllable;
+  if (bound == UTF8PROC_BOUNDCLASS_L) info |= kLeadingJamo;
   return info;
 }
 
-// Looked up in a table for the two first planes, built on first use.
+// Looked up in a table for the two first planes (emoji are in plane 1), built on first use.
+constexpr char32_t kTableSize = 0x20000;
+
 const std::vector<std::uint8_t>& InfoTable() {
   static const std::vector<std::uint8_t> table = [] {
-    std::vector<std::uint8_t> infos(0x20000);  // planes 0 and 1 (emoji)
+    std::vector<std::uint8_t> infos(kTableSize);
     for (char32_t c = 0; c < infos.size(); ++c) infos[c] = ComputeInfo(c);
     return infos;
   }();
   return table;
 }
 
-std::uint8_t Info(char32_t cp) {
-  const std::vector<std::uint8_t>& table = InfoTable();
-  return cp < table.size() ? table[cp] : ComputeInfo(cp);
+// The facts of `cp` from `table` (InfoTable's), computed past its end.
+std::uint8_t Info(char32_t cp, const std::uint8_t* table) {
+  return cp < kTableSize ? table[cp] : ComputeInfo(cp);
 }
 
 bool IsRegionalIndicator(char32_t cp) {
@@ -160,10 +166,10 @@ struct Cluster {
 // The cluster starting at `start`.  A pair whose second code point has only the default
 // rule breaks (unless the first one prepends) without asking utf8proc; within a cluster
 // every pair goes through utf8proc, so its state runs from the cluster's start.
-Cluster ClusterAt(std::string_view text, std::size_t start) {
+Cluster ClusterAt(std::string_view text, std::size_t start, const std::uint8_t* table) {
   const Decoded first = DecodeAt(text, start);
   std::size_t pos = start + first.size;
-  const std::uint8_t firstInfo = Info(first.cp);
+  const std::uint8_t firstInfo = Info(first.cp, table);
   if (StandsAlone(first.cp)) return {pos, 1};
   if (pos == text.size() ||
       ((firstInfo & kPrepend) == 0 && IsPrintableAscii(static_cast<unsigned char>(text[pos])))) {
@@ -183,7 +189,7 @@ Cluster ClusterAt(std::string_view text, std::size_t start) {
     const bool prepends = (previousInfo & kPrepend) != 0;
     if (!prepends && IsPrintableAscii(static_cast<unsigned char>(text[pos]))) break;
     const Decoded next = DecodeAt(text, pos);
-    const std::uint8_t nextInfo = Info(next.cp);
+    const std::uint8_t nextInfo = Info(next.cp, table);
     if (StandsAlone(next.cp) || (!prepends && (nextInfo & kOther) != 0)) break;
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next.cp), &state))
@@ -237,98 +243,111 @@ std::size_t PlainAsciiFrom(std::string_view text, std::size_t i) {
   return i;
 }
 
-// The walk over a text's clusters shared by the measures.  A code point with only the
-// default grapheme rule followed by another such one (printable ASCII is one) is a cluster
-// of its own, found without utf8proc; everything else goes through ClusterAt.
-class ClusterWalk {
- public:
-  explicit ClusterWalk(std::string_view text)
-      : text_(text),
-        bytes_(reinterpret_cast<const unsigned char*>(text.data())),
-        table_(InfoTable().data()) {}
+// A code point read at a position with its facts: 8 bytes, passed in a register.
+struct Point {
+  char32_t cp = 0;
+  std::uint8_t size = 0;
+  std::uint8_t info = 0;
+};
 
-  // The cluster at `i` (< size).
-  Cluster At(std::size_t i) const {
-    std::size_t size = 0;
-    const std::uint8_t info = SimpleAt(i, size);
-    if (info != 0) {
-      const std::size_t next = i + size;
-      const std::size_t width = info & kWidthBits;
-      if (next == text_.size()) return {next, width, true};
-      std::size_t nextSize = 0;
-      if (IsPrintableAscii(bytes_[next]) || SimpleAt(next, nextSize) != 0) {
-        return {next, width, true};
+// PointAt past the common cases.
+Point UncommonPointAt(std::string_view text, std::size_t i, const std::uint8_t* table) {
+  const Decoded d = DecodeAt(text, i);
+  return {d.cp, static_cast<std::uint8_t>(d.size), Info(d.cp, table)};
+}
+
+// The code point at `i` (< text.size()) with its facts from `table`.  Printable ASCII and
+// the two- and three-byte sequences of the lead bytes that need no more checks are read
+// here; the rest by UncommonPointAt.
+inline Point PointAt(std::string_view text, std::size_t i, const std::uint8_t* table) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char b = bytes[i];
+  if (IsPrintableAscii(b)) return {b, 1, table[b]};
+  const std::size_t left = text.size() - i;
+  if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(bytes[i + 1])) {
+    const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+    return {cp, 2, table[cp]};
+  }
+  if (b >= 0xE1 && b <= 0xEC && left >= 3 && IsContinuation(bytes[i + 1]) &&
+      IsContinuation(bytes[i + 2])) {
+    const char32_t cp = (static_cast<char32_t>(b & 0x0F) << 12) |
+                        (static_cast<char32_t>(bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+    return {cp, 3, table[cp]};
+  }
+  return UncommonPointAt(text, i, table);
+}
+
+// The width ClusterAt gives a cluster of this one code point.
+std::size_t AloneWidth(const Point& p) {
+  const std::size_t w = p.info & kWidthBits;
+  const bool wide = w == 2 || p.cp == kVariationSelector16;
+  if ((p.info & kBaseless) != 0) return wide ? 1 : 0;
+  return wide ? 2 : w;
+}
+
+// Calls `onCluster(start, cluster)` for each cluster of `text` from its start until it
+// returns false; returns the start of the cluster it refused (or the size).  A code point
+// that does not prepend, followed by one that breaks before it (one with only the default
+// grapheme rule, printable ASCII among them, one that stands alone, or a Hangul syllable
+// after anything but a leading jamo), is a cluster of its own, found from the table without
+// utf8proc; everything else goes through ClusterAt.  Each code point is decoded once on this path.
+template <typename OnCluster>
+std::size_t WalkClusters(std::string_view text, OnCluster&& onCluster) {
+  const std::uint8_t* table = InfoTable().data();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  Point kept;                                   // the code point read past the last cluster
+  std::size_t keptAt = std::string_view::npos;  // where it starts
+  for (std::size_t i = 0; i < n;) {
+    // Printable ASCII not followed by a byte that could join it: one column.
+    if (IsPrintableAscii(bytes[i]) && (i + 1 == n || bytes[i + 1] < 0x80)) {
+      if (!onCluster(i, Cluster{i + 1, 1, true})) return i;
+      ++i;
+      continue;
+    }
+    const Point point = i == keptAt ? kept : PointAt(text, i, table);
+    const std::size_t next = i + point.size;
+    if ((point.info & kPrepend) == 0) {
+      const bool asWritten = point.size > 1 || IsPrintableAscii(bytes[i]);
+      if (next == n) return onCluster(i, Cluster{next, AloneWidth(point), asWritten}) ? n : i;
+      kept = PointAt(text, next, table);
+      keptAt = next;
+      if ((kept.info & kOther) != 0 || StandsAlone(kept.cp) ||
+          ((kept.info & kSyllable) != 0 && (point.info & kLeadingJamo) == 0)) {
+        if (!onCluster(i, Cluster{next, AloneWidth(point), asWritten})) return i;
+        i = next;
+        continue;
       }
     }
-    return ClusterAt(text_, i);
+    const Cluster cluster = ClusterAt(text, i, table);
+    if (!onCluster(i, cluster)) return i;
+    i = cluster.end;
   }
-
- private:
-  // The facts of a code point at `i` read without utf8proc, with kOther set, or 0 when it
-  // is not so simple (then ClusterAt decides).
-  std::uint8_t SimpleAt(std::size_t i, std::size_t& size) const {
-    const unsigned char b = bytes_[i];
-    const std::size_t left = text_.size() - i;
-    if (IsPrintableAscii(b)) {
-      size = 1;
-      return 1 | kOther;
-    }
-    char32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(bytes_[i + 1])) {
-      cp = (static_cast<char32_t>(b & 0x1F) << 6) | (bytes_[i + 1] & 0x3F);
-      size = 2;
-    } else if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(bytes_[i + 1]) &&
-               IsContinuation(bytes_[i + 2])) {
-      cp = (static_cast<char32_t>(b & 0x0F) << 12) |
-           (static_cast<char32_t>(bytes_[i + 1] & 0x3F) << 6) | (bytes_[i + 2] & 0x3F);
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-      size = 3;
-    } else {
-      return 0;
-    }
-    const std::uint8_t info = table_[cp];
-    return (info & kOther) != 0 ? info : 0;
-  }
-
-  std::string_view text_;
-  const unsigned char* bytes_;
-  const std::uint8_t* table_;
-};
+  return n;
+}
 
 }  // namespace
 
 std::size_t ClusterEnd(std::string_view text, std::size_t start, TextMode mode) {
   if (mode == TextMode::BYTES || AsciiClusterAt(text, start)) return start + 1;
-  return ClusterAt(text, start).end;
+  return ClusterAt(text, start, InfoTable().data()).end;
 }
 
 std::size_t ClusterWidth(std::string_view cluster, TextMode mode) {
   if (cluster.empty()) return 0;
   if (mode == TextMode::BYTES) return cluster.size();
   if (cluster.size() == 1) return 1;
-  return ClusterAt(cluster, 0).width;
+  return ClusterAt(cluster, 0, InfoTable().data()).width;
 }
 
 TextMeasure MeasureText(std::string_view text, TextMode mode) {
   if (mode == TextMode::BYTES || IsAsciiText(text)) return {text.size(), text.empty() ? 0u : 1u};
   TextMeasure m;
-  const std::size_t n = text.size();
-  const ClusterWalk walk(text);
-  std::size_t ascii = 0;  // one-byte clusters counted
-  for (std::size_t i = 0; i < n;) {
-    if (IsPrintableAscii(static_cast<unsigned char>(text[i])) &&
-        (i + 1 == n || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
-      ++ascii;
-      ++i;
-      continue;
-    }
-    const Cluster c = walk.At(i);
+  WalkClusters(text, [&m](std::size_t, const Cluster& c) {
     m.width += c.width;
     m.widestCluster = std::max(m.widestCluster, c.width);
-    i = c.end;
-  }
-  m.width += ascii;
-  if (ascii > 0) m.widestCluster = std::max<std::size_t>(m.widestCluster, 1);
+    return true;
+  });
   return m;
 }
 
@@ -359,44 +378,29 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
   }
   const char stop = static_cast<char>(stopByte);
   const std::size_t n = text.size();
-  const ClusterWalk walk(text);
   // Kept in locals, not in `fit`, so that the loop runs in registers.
-  std::size_t i = 0;
   std::size_t width = 0;
   std::size_t lastBlank = std::string_view::npos;
   std::size_t lastBlankWidth = 0;
   bool asWritten = true;
-  while (i < n) {
-    const char c = text[i];
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (stopByte >= 0 && c == stop) {
-      fit.stop = i;
-      break;
+  const std::size_t i = WalkClusters(text, [&](std::size_t start, const Cluster& cluster) {
+    if (stopByte >= 0 && text[start] == stop) {
+      fit.stop = start;
+      return false;
     }
-    // Printable ASCII not followed by a byte that could join it: one column.
-    if (IsPrintableAscii(b) && (i + 1 == n || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
-      if (width == maxWidth) break;
-      const bool blank = c == ' ';
-      lastBlank = blank ? i : lastBlank;
-      lastBlankWidth = blank ? width : lastBlankWidth;
-      ++width;
-      ++i;
-      continue;
-    }
-    const Cluster cluster = walk.At(i);
-    if (width + cluster.width > maxWidth) break;
+    if (width + cluster.width > maxWidth) return false;
     if (!cluster.simple) {
-      const std::string_view bytes = text.substr(i, cluster.end - i);
+      const std::string_view bytes = text.substr(start, cluster.end - start);
       if (!IsPlainUtf8Output(bytes) || bytes.find('\t') != std::string_view::npos)
         asWritten = false;
     }
-    if (cluster.end == i + 1 && c == ' ') {
-      lastBlank = i;
+    if (cluster.end == start + 1 && text[start] == ' ') {
+      lastBlank = start;
       lastBlankWidth = width;
     }
     width += cluster.width;
-    i = cluster.end;
-  }
+    return true;
+  });
   fit.size = i;
   fit.width = width;
   fit.whole = i == n;
