@@ -7,6 +7,8 @@ A case folder holds:
   program          "boxgrid" (default) or "cellpull"
   env              NAME=VALUE lines added to the environment (optional)
   in/              files copied into the working directory before the run (optional)
+  input-from       the name of another case whose in/ is used instead (optional), so that
+                   runs of one input with other options share it
   stdin            bytes given on standard input through a pipe (optional; else /dev/null)
   expected/status  the exit status
   expected/stdout  standard output
@@ -54,6 +56,10 @@ def run_case(case_dir, bin_dir, update):
         tmp = os.path.join(scratch, "tmp")
         os.makedirs(tmp)
         in_dir = os.path.join(case_dir, "in")
+        shared = os.path.join(case_dir, "input-from")
+        if os.path.isfile(shared):
+            with open(shared) as f:
+                in_dir = os.path.join(os.path.dirname(case_dir), f.read().strip(), "in")
         if os.path.isdir(in_dir):
             shutil.copytree(in_dir, work, symlinks=True)
         else:
