@@ -12,14 +12,20 @@ PAGE_TWO_START = b"/ALIGNS=c specifies"
 PAGE_TWO_END = b"/?&H gives you help with hexadecimal and decimal codes"
 
 
+def start_help(bin_dir, work):
+    """Starts the help on a terminal and waits for its first pause."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "TERM": "xterm",
+           "LC_ALL": "C.UTF-8"}
+    run = PtyRun([os.path.join(bin_dir, "boxgrid"), "/?"], cwd=work, env=env)
+    assert run.wait_for(PAUSE), run.output[-2000:]
+    return run
+
+
 def run_help(bin_dir, key):
     """Shows the help on a terminal, types `key` at its pause; returns the run and its status."""
     work = tempfile.mkdtemp(prefix="pty-options-")
     try:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "TERM": "xterm",
-               "LC_ALL": "C.UTF-8"}
-        run = PtyRun([os.path.join(bin_dir, "boxgrid"), "/?"], cwd=work, env=env)
-        assert run.wait_for(PAUSE), run.output[-2000:]
+        run = start_help(bin_dir, work)
         # The first page is complete and the run waits: the second page has not come yet.
         run.read_for(0.3)
         assert PAGE_ONE_END in run.output, run.output[-2000:]
@@ -36,10 +42,7 @@ PAGE_THREE_START = b"/UTF8 says input and output are UTF-8 text"
 def test_help_pause_key_shows_the_second_and_third_pages(bin_dir):
     work = tempfile.mkdtemp(prefix="pty-options-")
     try:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "TERM": "xterm",
-               "LC_ALL": "C.UTF-8"}
-        run = PtyRun([os.path.join(bin_dir, "boxgrid"), "/?"], cwd=work, env=env)
-        assert run.wait_for(PAUSE), run.output[-2000:]
+        run = start_help(bin_dir, work)
         run.send(b" ")
         end = time.time() + 10
         while run.output.count(PAUSE) < 2 and time.time() < end:
