@@ -36,33 +36,39 @@ CellStore::~CellStore() {
   Remove();
 }
 
-void CellStore::Remove() {
+int CreateScratchFile(const std::string& directory, ScratchSlot slot, std::string& path) {
+  std::string templ = directory;
+  if (templ.empty() || templ.back() != '/') templ += '/';
+  templ += "boxgrid-XXXXXX";
   FatalSignalsBlocked blocked;
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) FailIo("create", directory, errno);
+  path = templ;
+  RegisterScratchPath(path.c_str(), slot);
+  return fd;
+}
+
+void RemoveScratchFile(int& fd, std::string& path, ScratchSlot slot) {
+  FatalSignalsBlocked blocked;
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
   }
-  if (!path_.empty()) {
-    RegisterScratchPath(nullptr);
-    ::unlink(path_.c_str());
-    path_.clear();
+  if (!path.empty()) {
+    RegisterScratchPath(nullptr, slot);
+    ::unlink(path.c_str());
+    path.clear();
   }
+}
+
+void CellStore::Remove() {
+  RemoveScratchFile(fd_, path_, ScratchSlot::CELL_STORE);
 }
 
 void CellStore::Create(std::string directory) {
   Remove();
   directory_ = directory.empty() ? ScratchDirectory() : std::move(directory);
-  std::string templ = directory_;
-  if (templ.empty() || templ.back() != '/') templ += '/';
-  templ += "boxgrid-XXXXXX";
-  {
-    FatalSignalsBlocked blocked;
-    int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd < 0) FailIo("create", directory_, errno);
-    fd_ = fd;
-    path_ = templ;
-    RegisterScratchPath(path_.c_str());
-  }
+  fd_ = CreateScratchFile(directory_, ScratchSlot::CELL_STORE, path_);
   fileSize_ = 0;
   Clear();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/process.h"
+
 namespace common {
 
 /// One cell as the scanner hands it to the layout, fields in their stored order.
@@ -73,5 +75,13 @@ class CellStore {
 
 /// The folder for scratch files: $TMPDIR when set and not empty, else /tmp.
 std::string ScratchDirectory();
+
+/// Creates a private scratch file "boxgrid-XXXXXX" (mkstemp, 0600) in `directory` and
+/// registers it in `slot` for removal on a fatal signal, signals blocked meanwhile; sets
+/// `path` and returns the descriptor.  A failure is "Cannot create DIRECTORY: REASON".
+int CreateScratchFile(const std::string& directory, ScratchSlot slot, std::string& path);
+
+/// Closes `fd` (when open), unregisters `slot` and removes `path` (when set); idempotent.
+void RemoveScratchFile(int& fd, std::string& path, ScratchSlot slot);
 
 }  // namespace common

@@ -35,32 +35,13 @@ InputSpool::~InputSpool() {
 }
 
 void InputSpool::Remove() {
-  FatalSignalsBlocked blocked;
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!path_.empty()) {
-    RegisterScratchPath(nullptr, ScratchSlot::INPUT_SPOOL);
-    ::unlink(path_.c_str());
-    path_.clear();
-  }
+  RemoveScratchFile(fd_, path_, ScratchSlot::INPUT_SPOOL);
 }
 
 void InputSpool::Fill(InputFile& input, std::string directory) {
   Remove();
   if (directory.empty()) directory = ScratchDirectory();
-  std::string templ = directory;
-  if (templ.back() != '/') templ += '/';
-  templ += "boxgrid-XXXXXX";
-  {
-    FatalSignalsBlocked blocked;
-    int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd < 0) FailIo("create", directory, errno);
-    fd_ = fd;
-    path_ = templ;
-    RegisterScratchPath(path_.c_str(), ScratchSlot::INPUT_SPOOL);
-  }
+  fd_ = CreateScratchFile(directory, ScratchSlot::INPUT_SPOOL, path_);
   try {
     std::string buffer(kCopyBuffer, '\0');
     for (;;) {
