@@ -16,7 +16,8 @@ namespace common {
 namespace {
 
 constexpr size_t kWriteBuffer = 1 << 16;
-constexpr size_t kReadBuffer = 1 << 16;
+// Large reads: the scans are cheap per byte, so the system call per block shows.
+constexpr size_t kReadBuffer = 1 << 18;
 
 // Writes all of `bytes`; returns 0 or the errno of the failure.
 int WriteAll(int fd, std::string_view bytes) {
@@ -113,22 +114,46 @@ void OutputFile::Close() {
   if (owned_ && ::close(fd) != 0) FailIo("close", name_, errno);
 }
 
-bool NextLine(std::string_view text, size_t& pos, std::string& line) {
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line) {
   if (pos >= text.size()) return false;
   size_t end = text.find('\n', pos);
   if (end == std::string_view::npos) {
-    line.assign(text.substr(pos));
+    line = text.substr(pos);
     pos = text.size();
     return true;
   }
   size_t stop = end;
   if (stop > pos && text[stop - 1] == '\r') --stop;
-  line.assign(text.substr(pos, stop - pos));
+  line = text.substr(pos, stop - pos);
   pos = end + 1;
   return true;
 }
 
+bool NextLine(std::string_view text, size_t& pos, std::string& line) {
+  std::string_view view;
+  if (!NextLine(text, pos, view)) return false;
+  line.assign(view);
+  return true;
+}
+
+bool LineSource::ReadLineView(std::string_view& line) {
+  if (!ReadLine(held_)) return false;
+  line = held_;
+  return true;
+}
+
+bool LineSource::ReadLineStartingWith(std::string_view firstBytes, std::string_view& line) {
+  while (ReadLineView(line)) {
+    if (!line.empty() && firstBytes.find(line[0]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool StringLineSource::ReadLine(std::string& line) {
+  return NextLine(text_, pos_, line);
+}
+
+bool StringLineSource::ReadLineView(std::string_view& line) {
   return NextLine(text_, pos_, line);
 }
 
@@ -158,8 +183,8 @@ void InputFile::Adopt(int fd, bool owned) {
   if (::fstat(fd_, &st) != 0) FailIo("read", name_, errno);
   regular_ = S_ISREG(st.st_mode);
   size_ = regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
-  buffer_.clear();
   pos_ = 0;
+  end_ = 0;
   eof_ = false;
 }
 
@@ -167,51 +192,70 @@ bool InputFile::IsTerminal() const {
   return fd_ >= 0 && ::isatty(fd_) == 1;
 }
 
-// Reads more bytes into the buffer, keeping the unread part; false at the end.
+// Reads more bytes after the unread ones, which are moved to the front; the buffer grows
+// only when they fill it (a line longer than the buffer).  False at the end.
 bool InputFile::Fill() {
   if (eof_) return false;
   if (pos_ > 0) {
-    buffer_.erase(0, pos_);
+    std::char_traits<char>::move(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
     pos_ = 0;
   }
-  size_t old = buffer_.size();
-  buffer_.resize(old + kReadBuffer);
+  if (end_ == buffer_.size()) buffer_.resize(std::max(kReadBuffer, 2 * buffer_.size()));
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_.data() + old, kReadBuffer);
+    n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    int err = errno;
-    buffer_.resize(old);
-    FailIo("read", name_, err);
-  }
-  buffer_.resize(old + static_cast<size_t>(n));
+  if (n < 0) FailIo("read", name_, errno);
+  end_ += static_cast<size_t>(n);
   if (n == 0) eof_ = true;
   return n > 0;
 }
 
-bool InputFile::ReadLine(std::string& line) {
-  line.clear();
+bool InputFile::ReadLineView(std::string_view& line) {
   size_t scanned = pos_;
   for (;;) {
-    const char* start = buffer_.data() + scanned;
-    const void* hit = std::memchr(start, '\n', buffer_.size() - scanned);
+    const char* data = buffer_.data();
+    const void* hit = std::memchr(data + scanned, '\n', end_ - scanned);
     if (hit != nullptr) {
-      size_t end = static_cast<size_t>(static_cast<const char*>(hit) - buffer_.data());
+      const size_t end = static_cast<size_t>(static_cast<const char*>(hit) - data);
       size_t stop = end;
-      if (stop > pos_ && buffer_[stop - 1] == '\r') --stop;
-      line.assign(buffer_, pos_, stop - pos_);
+      if (stop > pos_ && data[stop - 1] == '\r') --stop;
+      line = std::string_view(data + pos_, stop - pos_);
       pos_ = end + 1;
       return true;
     }
-    size_t consumed = pos_;
-    scanned = buffer_.size() - consumed;  // offset of unscanned bytes after Fill moves them
+    scanned = end_ - pos_;  // where the unscanned bytes begin once Fill has moved them
     if (!Fill()) {
-      if (pos_ >= buffer_.size()) return false;
-      line.assign(buffer_, pos_, std::string::npos);
-      pos_ = buffer_.size();
+      if (pos_ >= end_) return false;
+      line = std::string_view(buffer_.data() + pos_, end_ - pos_);
+      pos_ = end_;
       return true;
     }
+  }
+}
+
+bool InputFile::ReadLine(std::string& line) {
+  std::string_view view;
+  if (!ReadLineView(view)) {
+    line.clear();
+    return false;
+  }
+  line.assign(view);
+  return true;
+}
+
+bool InputFile::ReadLineStartingWith(std::string_view firstBytes, std::string_view& line) {
+  bool inSkippedLine = false;  // pos_ lies inside a line being skipped, not at its start
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return false;
+    if (!inSkippedLine && firstBytes.find(buffer_[pos_]) != std::string_view::npos) {
+      return ReadLineView(line);
+    }
+    const char* data = buffer_.data();
+    const void* lf = std::memchr(data + pos_, '\n', end_ - pos_);
+    inSkippedLine = lf == nullptr;
+    pos_ = lf == nullptr ? end_ : static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
   }
 }
 
@@ -231,8 +275,8 @@ size_t InputFile::Read(std::string& out, size_t count) {
 
 size_t InputFile::ReadInto(char* to, size_t count) {
   size_t done = 0;
-  if (pos_ < buffer_.size()) {
-    done = std::min(count, buffer_.size() - pos_);
+  if (pos_ < end_) {
+    done = std::min(count, end_ - pos_);
     std::memcpy(to, buffer_.data() + pos_, done);
     pos_ += done;
   }

@@ -76,6 +76,15 @@ class LineSource {
   virtual ~LineSource() = default;
   /// Reads the next line without its end (LF, or CR LF); false at the end of input.
   virtual bool ReadLine(std::string& line) = 0;
+  /// ReadLine as a view, valid until the next read; sources holding the bytes override it
+  /// so that no line is copied.
+  virtual bool ReadLineView(std::string_view& line);
+  /// Skips the lines whose first byte is none of `firstBytes` (empty lines too) and reads
+  /// the next one that begins with one of them, as ReadLineView; false at the end of input.
+  virtual bool ReadLineStartingWith(std::string_view firstBytes, std::string_view& line);
+
+ private:
+  std::string held_;  // the line of the default ReadLineView
 };
 
 /// Lines cut from a text held in memory (tests).
@@ -83,6 +92,7 @@ class StringLineSource : public LineSource {
  public:
   explicit StringLineSource(std::string text) : text_(std::move(text)) {}
   bool ReadLine(std::string& line) override;
+  bool ReadLineView(std::string_view& line) override;
 
  private:
   std::string text_;
@@ -92,6 +102,8 @@ class StringLineSource : public LineSource {
 /// Cuts lines the way input files are read: a line ends at LF, one CR before the LF is
 /// dropped, a last line without LF counts.  Shared by the file and string sources.
 bool NextLine(std::string_view text, size_t& pos, std::string& line);
+/// NextLine giving a view into `text`.
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line);
 
 /// An input file read as bytes or as lines, through a buffer.
 class InputFile : public LineSource {
@@ -111,6 +123,10 @@ class InputFile : public LineSource {
   /// True when the input is a terminal.
   bool IsTerminal() const;
   bool ReadLine(std::string& line) override;
+  /// The view lies in the read buffer: no line is copied unless it crosses a refill.
+  bool ReadLineView(std::string_view& line) override;
+  /// Looks for line starts in whole blocks, without cutting the skipped lines.
+  bool ReadLineStartingWith(std::string_view firstBytes, std::string_view& line) override;
   /// Appends up to `count` bytes to `out`; returns how many were read (0 at the end).
   size_t Read(std::string& out, size_t count);
   /// Reads up to `count` bytes to `to`; returns how many were read (0 at the end).
@@ -130,8 +146,9 @@ class InputFile : public LineSource {
   bool regular_ = true;
   std::string name_;
   std::uint64_t size_ = 0;
-  std::string buffer_;
+  std::string buffer_;  // bytes [pos_, end_) are read and not yet taken; the rest is room
   size_t pos_ = 0;
+  size_t end_ = 0;
   bool eof_ = false;
 };
 

@@ -127,6 +127,11 @@ void FlushCell(Scan& s) {
     ClearPending(s);
     return;
   }
+  if (DecodesUnchanged(s.pending, s.mode)) {
+    WriteCellRecord(s, s.pending);
+    ClearPending(s);
+    return;
+  }
   DecodeText(s.pending, s.decoded, s.mode);
   ClearPending(s);
   WriteCellRecord(s, s.decoded);
@@ -140,6 +145,16 @@ bool HoldsCode(std::string_view text) {
 // Completes a column-count cell: the pending text (which already holds the line) is
 // decoded, its CR LF pairs become forced breaks, and it is decoded once more.
 void WriteColumnCountCell(Scan& s) {
+  if (DecodesUnchanged(s.pending, s.mode)) {
+    // Lines are cut at LF, so the text holds no CR LF to turn into a break, and it holds
+    // no code for a second decoding.
+    ++s.column;
+    if (s.column > s.ctx.settings.columnCount) s.column = 1;
+    s.align = ALIGN_ASIS;
+    WriteCellRecord(s, s.pending);
+    ClearPending(s);
+    return;
+  }
   DecodeText(s.pending, s.decoded, s.mode);
   common::REPLACST(s.decoded, "\r\n", std::string_view(&LINE_BREAK_MARK, 1));
   ++s.column;
@@ -303,13 +318,11 @@ struct OutputBinding {
 
 void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store) {
   Scan s(ctx, store);
-  std::string line;
+  std::string_view line;
   bool first = true;
-  while (input.ReadLine(line)) {
+  while (input.ReadLineView(line)) {
     CheckEscape(ctx);
-    if (first && ctx.settings.skipByteOrderMark) {
-      line.erase(0, line.size() - common::WithoutByteOrderMark(line).size());
-    }
+    if (first && ctx.settings.skipByteOrderMark) line = common::WithoutByteOrderMark(line);
     first = false;
     if (IsCommentLine(line)) continue;
     if (!s.markup && SwitchesToMarkup(line, s.mode)) s.markup = true;

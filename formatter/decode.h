@@ -19,4 +19,8 @@ std::string DecodeText(std::string_view text, common::TextMode mode = common::Te
 void DecodeText(std::string_view text, std::string& out,
                 common::TextMode mode = common::TextMode::BYTES);
 
+/// True when DecodeText gives `text` back unchanged: it holds none of "&", "\\" and "<"
+/// and is no null word.  One pass over the text, so callers can skip the decoding's copy.
+bool DecodesUnchanged(std::string_view text, common::TextMode mode = common::TextMode::BYTES);
+
 }  // namespace formatter

@@ -361,15 +361,15 @@ void TakeOptionLine(InputOptionLines& found, std::string_view line) {
 
 InputOptionLines ReadInputOptionLines(common::LineSource& input, bool skipByteOrderMark) {
   InputOptionLines found;
-  std::string line;
-  bool first = true;
-  while (input.ReadLine(line)) {
-    if (first && skipByteOrderMark) {
-      line.erase(0, line.size() - common::WithoutByteOrderMark(line).size());
-    }
-    first = false;
-    // Only a line that begins with "<" or "/" can matter here.
-    if (line.empty() || (line[0] != '<' && line[0] != '/')) continue;
+  std::string_view line;
+  // Only a line that begins with "<" or "/" can matter here; the first may open with a
+  // byte order mark.
+  bool more = input.ReadLineView(line);
+  if (more && skipByteOrderMark) line = common::WithoutByteOrderMark(line);
+  if (more && (line.empty() || (line[0] != '<' && line[0] != '/'))) {
+    more = input.ReadLineStartingWith("</", line);
+  }
+  for (; more; more = input.ReadLineStartingWith("</", line)) {
     if (StartsWith(line, "<TABLE>")) {
       found.tableMarkupSeen = true;
       break;
