@@ -11,6 +11,7 @@
 #include "common/early_end.h"
 #include "common/process.h"
 #include "common/std_streams.h"
+#include "common/strings.h"
 
 namespace common {
 namespace {
@@ -246,16 +247,32 @@ bool InputFile::ReadLine(std::string& line) {
 }
 
 bool InputFile::ReadLineStartingWith(std::string_view firstBytes, std::string_view& line) {
-  bool inSkippedLine = false;  // pos_ lies inside a line being skipped, not at its start
+  if (firstBytes.empty() || firstBytes.size() > 3) {
+    return LineSource::ReadLineStartingWith(firstBytes, line);
+  }
+  const char a = firstBytes[0];
+  const char b = firstBytes[firstBytes.size() / 2];
+  const char c = firstBytes.back();
+  bool atLineStart = true;  // false while pos_ lies inside a line being skipped
   for (;;) {
     if (pos_ == end_ && !Fill()) return false;
-    if (!inSkippedLine && firstBytes.find(buffer_[pos_]) != std::string_view::npos) {
+    const char* data = buffer_.data();
+    if (atLineStart && firstBytes.find(data[pos_]) != std::string_view::npos) {
       return ReadLineView(line);
     }
-    const char* data = buffer_.data();
-    const void* lf = std::memchr(data + pos_, '\n', end_ - pos_);
-    inSkippedLine = lf == nullptr;
-    pos_ = lf == nullptr ? end_ : static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
+    // The bytes of the set are searched for, not the line ends: in most inputs they are
+    // rare, and each one found is a line start when an LF stands before it.
+    for (size_t from = pos_ + 1;;) {
+      const size_t hit = from + SpanWithout(std::string_view(data + from, end_ - from), a, b, c);
+      if (hit == end_) break;
+      if (data[hit - 1] == '\n') {
+        pos_ = hit;
+        return ReadLineView(line);
+      }
+      from = hit + 1;
+    }
+    atLineStart = data[end_ - 1] == '\n';
+    pos_ = end_;
   }
 }
 

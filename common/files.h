@@ -81,6 +81,7 @@ class LineSource {
   virtual bool ReadLineView(std::string_view& line);
   /// Skips the lines whose first byte is none of `firstBytes` (empty lines too) and reads
   /// the next one that begins with one of them, as ReadLineView; false at the end of input.
+  /// `firstBytes` holds no LF.
   virtual bool ReadLineStartingWith(std::string_view firstBytes, std::string_view& line);
 
  private:
@@ -125,7 +126,8 @@ class InputFile : public LineSource {
   bool ReadLine(std::string& line) override;
   /// The view lies in the read buffer: no line is copied unless it crosses a refill.
   bool ReadLineView(std::string_view& line) override;
-  /// Looks for line starts in whole blocks, without cutting the skipped lines.
+  /// Searches whole blocks for the bytes wanted (up to three) that follow an LF; the lines
+  /// skipped are not cut.
   bool ReadLineStartingWith(std::string_view firstBytes, std::string_view& line) override;
   /// Appends up to `count` bytes to `out`; returns how many were read (0 at the end).
   size_t Read(std::string& out, size_t count);

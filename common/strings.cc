@@ -1,10 +1,15 @@
 #include "common/strings.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace common {
 namespace {
@@ -74,6 +79,29 @@ struct Finder {
 };
 
 }  // namespace
+
+std::size_t SpanWithout(std::string_view text, char a, char b, char c) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+                     _mm_cmpeq_epi8(block, vc));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    const char x = text[i];
+    if (x == a || x == b || x == c) return i;
+  }
+  return n;
+}
 
 std::size_t FindText(std::string_view text, std::string_view search, std::size_t from) {
   if (search.size() <= kShortSearch) return text.find(search, from);

@@ -27,6 +27,10 @@ std::size_t RINSTR(std::string_view text, std::string_view search);
 /// The first occurrence of `search` at or after 0-based `from`, as std::string_view::find.
 std::size_t FindText(std::string_view text, std::string_view search, std::size_t from = 0);
 
+/// The length of the longest prefix of `text` holding none of the bytes `a`, `b` and `c`
+/// (text.size() when it holds none); compares 16 bytes at a time where the machine can.
+std::size_t SpanWithout(std::string_view text, char a, char b, char c);
+
 /// One byte upper-cased as the programs do: a-z and the 32 CP437 letters of 128-255.
 char UpperChar(char c);
 /// A text upper-cased byte by byte with UpperChar.

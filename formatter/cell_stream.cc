@@ -83,11 +83,20 @@ bool IsCommentLine(std::string_view line) {
 }
 
 bool SwitchesToMarkup(std::string_view line, common::TextMode mode) {
+  // Only "<" upper-cases to "<": most lines are settled by their first byte.
+  if (line.empty() || line[0] != '<') return false;
   return StartsWithUpper(line, "<TABLE>", mode) || StartsWithUpper(line, "<TITLE>", mode);
 }
 
 bool EndsVerbatim(std::string_view line, common::TextMode mode) {
   return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>", mode);
+}
+
+// UpperChar with the ASCII bytes done in line (only a-z change among them, in every mode):
+// tag names are upper-cased byte by byte on every tag.
+char TagUpper(char c, common::TextMode mode) {
+  if (static_cast<unsigned char>(c) >= 0x80) return common::UpperChar(c, mode);
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Empties a text buffer; the room of a very long cell is given back.
@@ -221,7 +230,7 @@ void LayOut(Scan& s) {
 AlignCode CellAlignment(Scan& s, std::string_view tag, bool attributes) {
   if (!attributes) return ALIGN_DEFAULT;
   s.tag.assign(tag);
-  for (char& c : s.tag) c = common::UpperChar(c, s.mode);
+  for (char& c : s.tag) c = TagUpper(c, s.mode);
   return AlignmentOf(s.tag);
 }
 
@@ -235,7 +244,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
   const std::string_view head = attributes ? tag.substr(0, blank) : tag;
   if (head.size() > kLongestTagName) return;
   char nameBytes[kLongestTagName + 1];
-  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = common::UpperChar(head[i], s.mode);
+  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = TagUpper(head[i], s.mode);
   size_t nameSize = head.size();
   if (attributes) nameBytes[nameSize++] = '>';
   const std::string_view name(nameBytes, nameSize);
@@ -279,18 +288,17 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
 void MarkupLine(Scan& s, std::string_view line) {
   std::string_view rest = common::TrimLeading(line);
   while (!rest.empty()) {
-    size_t open = rest.find('<');
+    const size_t open = rest.find('<');
     // A "<" with no ">" after it on the line is text, and so is the rest of the line.
-    size_t close = open == std::string_view::npos ? open : rest.find('>', open);
-    if (open == 0 && close != std::string_view::npos) {
-      const std::string_view tag = rest.substr(0, close + 1);
-      rest.remove_prefix(close + 1);
-      ActOnTag(s, tag, rest);
-      continue;
+    const size_t close = open == std::string_view::npos ? open : rest.find('>', open);
+    if (close == std::string_view::npos) {
+      AppendText(s, rest);
+      return;
     }
-    size_t end = close == std::string_view::npos ? rest.size() : open;
-    AppendText(s, rest.substr(0, end));
-    rest.remove_prefix(end);
+    if (open > 0) AppendText(s, rest.substr(0, open));
+    const std::string_view tag = rest.substr(open, close + 1 - open);
+    rest.remove_prefix(close + 1);
+    ActOnTag(s, tag, rest);
   }
 }
 

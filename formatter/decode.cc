@@ -1,6 +1,5 @@
 #include "formatter/decode.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 
@@ -13,14 +12,6 @@ namespace {
 constexpr std::string_view kNullWords = "^NULL^NONE^(NULL)^(NONE)^";
 // The longest text that can stand between two marks of the list.
 constexpr std::size_t kLongestNullText = kNullWords.size() - 2;
-
-// The bytes that start a code ("&", "\\") or a line break ("<").
-constexpr std::array<bool, 256> MakeActiveTable() {
-  std::array<bool, 256> t{};
-  for (unsigned char c : {'&', '\\', '<'}) t[c] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kActive = MakeActiveTable();
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -191,10 +182,8 @@ void DecodeText(std::string_view text, std::string& out, common::TextMode mode) 
 }
 
 bool DecodesUnchanged(std::string_view text, common::TextMode mode) {
-  for (const char c : text) {
-    if (kActive[static_cast<unsigned char>(c)]) return false;
-  }
-  return !IsNullWord(text, mode);
+  // "&" and "\" begin every code, "<" every line break.
+  return common::SpanWithout(text, '&', '\\', '<') == text.size() && !IsNullWord(text, mode);
 }
 
 std::string DecodeText(std::string_view text, common::TextMode mode) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/early_end.h"
+#include "common/strings.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
@@ -61,8 +62,6 @@ ByteFill FillFrom(common::InputFile& input, bool skipByteOrderMark) {
 DelimitedReader::DelimitedReader(InputForm form, char delimiter, ByteFill fill)
     : form_(form), delimiter_(delimiter), fill_(std::move(fill)), buffer_(kBufferSize) {
   if (form_ == InputForm::TSV) delimiter_ = '\t';
-  for (char c : {delimiter_, '\r', '\n'}) fieldStops_[static_cast<unsigned char>(c)] = true;
-  for (char c : {quote_, '\r', '\n'}) quotedStops_[static_cast<unsigned char>(c)] = true;
 }
 
 // Makes `count` bytes available from pos_ unless the input ends first.
@@ -142,12 +141,10 @@ void DelimitedReader::EndField() {
                                        : nullptr;
 }
 
-std::size_t DelimitedReader::RunLength(const std::array<bool, 256>& stops) const {
-  const char* p = buffer_.data() + pos_;
-  const char* const end = buffer_.data() + end_;
-  const char* const begin = p;
-  while (p != end && !stops[static_cast<unsigned char>(*p)]) ++p;
-  return static_cast<std::size_t>(p - begin);
+// The bytes from pos_ before the first `stop`, CR or LF (or the buffer's end).
+std::size_t DelimitedReader::RunLength(char stop) const {
+  return common::SpanWithout(std::string_view(buffer_.data() + pos_, end_ - pos_), stop, '\r',
+                             '\n');
 }
 
 bool DelimitedReader::ReadRecord(DelimitedRecord& record) {
@@ -165,7 +162,7 @@ bool DelimitedReader::ReadRecord(DelimitedRecord& record) {
 bool DelimitedReader::ReadTsv() {
   for (;;) {
     if (!Ensure(1)) break;
-    const std::size_t run = RunLength(fieldStops_);
+    const std::size_t run = RunLength(delimiter_);
     Take(std::string_view(buffer_.data() + pos_, run));
     pos_ += run;
     if (pos_ == end_) continue;
@@ -224,7 +221,7 @@ bool DelimitedReader::ReadCsv() {
         }
         break;
       case State::IN_FIELD: {
-        const std::size_t run = RunLength(fieldStops_);
+        const std::size_t run = RunLength(delimiter_);
         Take(std::string_view(buffer_.data() + pos_, run));
         pos_ += run;
         if (pos_ == end_) break;
@@ -239,7 +236,7 @@ bool DelimitedReader::ReadCsv() {
         break;
       }
       case State::IN_QUOTED: {
-        const std::size_t run = RunLength(quotedStops_);
+        const std::size_t run = RunLength(quote_);
         Take(std::string_view(buffer_.data() + pos_, run));
         pos_ += run;
         if (pos_ == end_) break;

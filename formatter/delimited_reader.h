@@ -64,7 +64,7 @@ class DelimitedReader {
   void BeginRecord(DelimitedRecord& record);
   void Take(std::string_view bytes);
   void EndField();
-  std::size_t RunLength(const std::array<bool, 256>& stops) const;
+  std::size_t RunLength(char stop) const;
   bool ReadTsv();
   bool ReadCsv();
 
@@ -79,10 +79,8 @@ class DelimitedReader {
   std::uint64_t line_ = 1;  // the line of the next byte
   std::uint64_t quoteLine_ = 0;
   std::uint64_t unclosedLine_ = 0;
-  std::array<bool, 256> fieldStops_{};   // bytes that end a run of an unquoted field
-  std::array<bool, 256> quotedStops_{};  // bytes that end a run of a quoted field
-  DelimitedRecord* record_ = nullptr;    // the record being read
-  std::string* cell_ = nullptr;          // the stored cell being filled, null past the last
+  DelimitedRecord* record_ = nullptr;  // the record being read
+  std::string* cell_ = nullptr;        // the stored cell being filled, null past the last
   bool cellHasText_ = false;
 };
 
