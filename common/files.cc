@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/early_end.h"
 #include "common/process.h"
@@ -187,6 +192,7 @@ void InputFile::Adopt(int fd, bool owned) {
   pos_ = 0;
   end_ = 0;
   eof_ = false;
+  lineEndsKnown_ = false;
 }
 
 bool InputFile::IsTerminal() const {
@@ -202,6 +208,7 @@ bool InputFile::Fill() {
     end_ -= pos_;
     pos_ = 0;
   }
+  lineEndsKnown_ = false;
   if (end_ == buffer_.size()) buffer_.resize(std::max(kReadBuffer, 2 * buffer_.size()));
   ssize_t n;
   do {
@@ -213,13 +220,40 @@ bool InputFile::Fill() {
   return n > 0;
 }
 
+size_t InputFile::FindLineEnd(size_t from) {
+  const char* data = buffer_.data();
+#if defined(__SSE2__)
+  if (lineEndsKnown_ && from >= lineEndsStart_ && from - lineEndsStart_ < 64) {
+    if (const std::uint64_t rest = lineEnds_ >> (from - lineEndsStart_); rest != 0) {
+      return from + static_cast<size_t>(std::countr_zero(rest));
+    }
+    from = lineEndsStart_ + 64;
+  }
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; from + 64 <= end_; from += 64) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i block =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 16 * part));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+      bits |= static_cast<std::uint64_t>(mask) << (16 * part);
+    }
+    lineEnds_ = bits;
+    lineEndsStart_ = from;
+    lineEndsKnown_ = true;
+    if (bits != 0) return from + static_cast<size_t>(std::countr_zero(bits));
+  }
+#endif
+  if (from >= end_) return end_;
+  const void* hit = std::memchr(data + from, '\n', end_ - from);
+  return hit == nullptr ? end_ : static_cast<size_t>(static_cast<const char*>(hit) - data);
+}
+
 bool InputFile::ReadLineView(std::string_view& line) {
   size_t scanned = pos_;
   for (;;) {
     const char* data = buffer_.data();
-    const void* hit = std::memchr(data + scanned, '\n', end_ - scanned);
-    if (hit != nullptr) {
-      const size_t end = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    if (const size_t end = FindLineEnd(scanned); end < end_) {
       size_t stop = end;
       if (stop > pos_ && data[stop - 1] == '\r') --stop;
       line = std::string_view(data + pos_, stop - pos_);

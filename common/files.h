@@ -139,6 +139,8 @@ class InputFile : public LineSource {
 
  private:
   bool Fill();
+  // The position of the first LF at or after `from` among the bytes read, or end_.
+  size_t FindLineEnd(size_t from);
 
   // Takes `fd` (owned or not) and reads its size.
   void Adopt(int fd, bool owned);
@@ -152,6 +154,11 @@ class InputFile : public LineSource {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  // The LFs of buffer_[lineEndsStart_, lineEndsStart_ + 64) as bits, when lineEndsKnown_:
+  // one look at 64 bytes serves the several short lines they hold.
+  std::uint64_t lineEnds_ = 0;
+  size_t lineEndsStart_ = 0;
+  bool lineEndsKnown_ = false;
 };
 
 }  // namespace common

@@ -3,7 +3,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -78,25 +80,76 @@ struct Finder {
   std::vector<std::size_t> table;
 };
 
+// A word of `Word` with every byte `c`.
+template <typename Word>
+constexpr Word Broadcast(char c) {
+  return static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFF * static_cast<unsigned char>(c));
+}
+
+// The high bit of every byte of `word` that equals `a`, `b` or `c`, exactly (no carry
+// crosses a byte).
+template <typename Word>
+Word MatchingBytes(Word word, char a, char b, char c) {
+  constexpr Word low7 = Broadcast<Word>(0x7F);
+  auto zeroBytes = [](Word t) { return static_cast<Word>(~(((t & low7) + low7) | t | low7)); };
+  return static_cast<Word>(zeroBytes(word ^ Broadcast<Word>(a)) |
+                           zeroBytes(word ^ Broadcast<Word>(b)) |
+                           zeroBytes(word ^ Broadcast<Word>(c)));
+}
+
+// SpanWithout of a text of sizeof(Word) to 2 * sizeof(Word) bytes, on a little-endian
+// machine: its first and its last word.
+template <typename Word>
+std::size_t SpanWithoutInWords(std::string_view text, char a, char b, char c) {
+  constexpr std::size_t size = sizeof(Word);
+  Word first;
+  Word last;
+  std::memcpy(&first, text.data(), size);
+  std::memcpy(&last, text.data() + text.size() - size, size);
+  if (const Word hits = MatchingBytes(first, a, b, c); hits != 0) {
+    return static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+  }
+  const Word hits = MatchingBytes(last, a, b, c);
+  if (hits == 0) return text.size();
+  return text.size() - size + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+}
+
 }  // namespace
 
 std::size_t SpanWithout(std::string_view text, char a, char b, char c) {
-  std::size_t i = 0;
   const std::size_t n = text.size();
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
-                     _mm_cmpeq_epi8(block, vc));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  if (n >= 16) {
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    // The bits of the bytes at `at`..`at` + 15 that match.
+    auto matches = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      const __m128i hits =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+                       _mm_cmpeq_epi8(block, vc));
+      return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      if (const unsigned mask = matches(i); mask != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(mask));
+      }
+    }
+    if (i == n) return n;
+    // The last block overlaps bytes already looked at, which hold no match.
+    const unsigned mask = matches(n - 16);
+    return mask == 0 ? n : n - 16 + static_cast<std::size_t>(std::countr_zero(mask));
   }
 #endif
-  for (; i < n; ++i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Short texts (most cells) as two words that overlap, so that no byte is read twice
+    // in a loop.
+    if (n >= 8) return SpanWithoutInWords<std::uint64_t>(text, a, b, c);
+    if (n >= 4) return SpanWithoutInWords<std::uint32_t>(text, a, b, c);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
     const char x = text[i];
     if (x == a || x == b || x == c) return i;
   }

@@ -33,9 +33,9 @@ std::size_t NextOf(std::string_view text, char c, std::size_t from) {
 // Upper-cased on a small stack buffer: only short texts can be null words.
 bool IsNullWord(std::string_view text, common::TextMode mode) {
   if (text.empty() || text.size() > kLongestNullText) return false;
-  // Every word of the list begins with "N" or "(".
-  const char first = common::UpperChar(text[0], mode);
-  if (first != 'N' && first != '(') return false;
+  // Every word of the list begins with "N" or "(", and only "N" and "n" upper-case to "N".
+  const char first = text[0];
+  if (first != 'N' && first != 'n' && first != '(') return false;
   char marked[kLongestNullText + 2];
   marked[0] = '^';
   for (std::size_t i = 0; i < text.size(); ++i) marked[i + 1] = common::UpperChar(text[i], mode);
