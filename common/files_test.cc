@@ -77,7 +77,7 @@ TEST(LineSourceTest, FileLinesEndAtLfWithOneCrDropped) {
 
 TEST(InputFileTest, CrAndLfAcrossABufferBoundary) {
   TestDir dir;
-  for (size_t size : {65535u, 65536u, 65537u, 131071u}) {
+  for (size_t size : {65535u, 65536u, 65537u, 131071u, 262143u, 262144u, 262145u}) {
     std::string first(size, 'x');
     std::string path = dir.WriteFile("in.txt", first + "\r\nnext\r\n" + first + "\r");
     InputFile in;
@@ -87,6 +87,59 @@ TEST(InputFileTest, CrAndLfAcrossABufferBoundary) {
     EXPECT_EQ(lines[0], first);
     EXPECT_EQ(lines[1], "next");
     EXPECT_EQ(lines[2], first + "\r");
+  }
+}
+
+// A text of lines of every length up to a few 64-byte windows, CR LF and LF ends, "<" and
+// "/" at line starts and inside lines, a line longer than the read buffer, over several
+// refills.
+std::string MixedLines() {
+  std::string text;
+  for (int i = 0; text.size() < 700 * 1024; ++i) {
+    const size_t size = static_cast<size_t>(i * 7 % 131);
+    std::string line(size, static_cast<char>('a' + i % 26));
+    if (size > 3 && i % 5 == 0) line[size / 2] = '<';
+    if (size > 3 && i % 7 == 0) line[size / 3] = '/';
+    if (size > 0 && i % 3 == 0) line[0] = i % 2 == 0 ? '<' : '/';
+    if (i == 4000) line = "x" + std::string(300 * 1024, '<') + "/";
+    if (i == 4001) line = "<" + std::string(300 * 1024, 'y');
+    text += line;
+    text += i % 4 == 0 ? "\r\n" : "\n";
+  }
+  return text + "/last";
+}
+
+TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
+  TestDir dir;
+  const std::string text = MixedLines();
+  const std::string path = dir.WriteFile("mixed.txt", text);
+  {
+    InputFile in;
+    in.Open(path, "mixed.txt");
+    StringLineSource expected(text);
+    std::string_view got;
+    std::string_view want;
+    while (expected.ReadLineView(want)) {
+      ASSERT_TRUE(in.ReadLineView(got));
+      ASSERT_EQ(got, want);
+    }
+    EXPECT_FALSE(in.ReadLineView(got));
+  }
+  // The block search of the file against the line-by-line default of the string source.
+  for (std::string_view firstBytes : {"</", "<", "/", "a/<"}) {
+    InputFile in;
+    in.Open(path, "mixed.txt");
+    StringLineSource expected(text);
+    std::string_view got;
+    std::string_view want;
+    size_t count = 0;
+    while (expected.ReadLineStartingWith(firstBytes, want)) {
+      ASSERT_TRUE(in.ReadLineStartingWith(firstBytes, got)) << firstBytes << " " << count;
+      ASSERT_EQ(got, want) << firstBytes << " " << count;
+      ++count;
+    }
+    EXPECT_FALSE(in.ReadLineStartingWith(firstBytes, got));
+    EXPECT_GT(count, 500u);
   }
 }
 

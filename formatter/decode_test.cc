@@ -187,3 +187,60 @@ TEST(DecodeTextUtf8Test, CodesGiveCp437CharactersAndCodePoints) {
 
 }  // namespace
 }  // namespace formatter
+
+namespace formatter {
+namespace {
+
+// The scans store a text as it stands when DecodesUnchanged says so: it must never say so
+// of a text that DecodeText changes, in either mode.
+TEST(DecodesUnchangedTest, SaysSoOnlyOfTextsTheDecodingGivesBack) {
+  struct Case {
+    std::string text;
+    bool unchanged;
+  };
+  const std::string longPlain(100, 'w');
+  const Case cases[] = {
+      {"plain text ", true},
+      {"", true},
+      {"\r\n", true},  // CR LF is no code; turning it into a break is the scan's own step
+      {std::string("a\0b", 3), true},
+      {"nothing", true},
+      {"Nul", true},
+      {"N", true},
+      {"Caf\xC3\xA9 \xE2\x98\xBA", true},
+      {"\xA6\x98", true},
+      {longPlain, true},
+      {"&", false},
+      {"a&b", false},
+      {"ends with &", false},
+      {"&H41", false},
+      {"\\", false},
+      {"x\\", false},
+      {"\\065", false},
+      {"<", false},
+      {"a<", false},
+      {"<BR>", false},
+      {"<br>", false},
+      {"x<bR>y", false},
+      {std::string("\0&", 2), false},
+      {"null", false},
+      {"nULl", false},
+      {"NULL^NONE", false},
+      {"(None)", false},
+      {"Caf&U+00E9", false},
+      {longPlain + "&", false},
+      {longPlain + "\\", false},
+      {"<" + longPlain, false},
+  };
+  for (const common::TextMode mode : {common::TextMode::BYTES, common::TextMode::UTF8}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(DecodesUnchanged(c.text, mode), c.unchanged) << c.text;
+      if (DecodesUnchanged(c.text, mode)) {
+        EXPECT_EQ(DecodeText(c.text, mode), c.text) << c.text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace formatter

@@ -1,5 +1,6 @@
 // Fuzz target for text escape decoding: DecodeText on any bytes, compared with a direct
 // position-by-position model of the decoding rules (codes, null words, line breaks).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,5 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       fuzz::Escaped(expected));
   // Every code and every line break is shorter than what it stands for.
   FUZZ_CHECK(decoded.size() <= text.size(), "text " + fuzz::Escaped(text));
+  // The scans store a text as it stands when DecodesUnchanged says so.
+  for (const common::TextMode mode : {common::TextMode::BYTES, common::TextMode::UTF8}) {
+    if (formatter::DecodesUnchanged(text, mode)) {
+      FUZZ_CHECK(formatter::DecodeText(text, mode) == text,
+                 "unchanged text decoded differently: " + fuzz::Escaped(text));
+    }
+  }
+  // The search behind it, against the library's, from each of the first starts.
+  for (std::size_t from = 0; from <= text.size() && from < 64; ++from) {
+    const std::string_view rest = std::string_view(text).substr(from);
+    const std::size_t expected = std::min(rest.find_first_of("&\\<"), rest.size());
+    FUZZ_CHECK(common::SpanWithout(rest, '&', '\\', '<') == expected,
+               "SpanWithout of " + fuzz::Escaped(rest));
+  }
   return 0;
 }
