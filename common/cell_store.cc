@@ -102,22 +102,41 @@ void CellStore::FlushWrites() {
   writeBuffer_.clear();
 }
 
-void CellStore::Append(int column, int align, std::string_view text, bool dataText) {
-  char header[kHeader];
-  header[0] = static_cast<char>(ColumnCode(column));
-  header[1] = static_cast<char>(align);
-  header[2] = dataText ? 1 : 0;
-  std::uint64_t size = text.size();
-  std::memcpy(header + 3, &size, sizeof size);
-  if (writeBuffer_.size() + kHeader + text.size() > kBuffer) FlushWrites();
-  writeBuffer_.append(header, kHeader);
+void CellStore::AppendText(std::string_view text) {
   if (text.size() >= kBuffer) {
     FlushWrites();
     WriteAt(text);
   } else {
     writeBuffer_.append(text);
   }
+}
+
+void CellStore::AppendParts(int column, int align, std::string_view head, std::string_view tail,
+                            bool dataText) {
+  char header[kHeader];
+  header[0] = static_cast<char>(ColumnCode(column));
+  header[1] = static_cast<char>(align);
+  header[2] = dataText ? 1 : 0;
+  std::uint64_t size = head.size() + tail.size();
+  std::memcpy(header + 3, &size, sizeof size);
+  if (writeBuffer_.size() + kHeader + size > kBuffer) FlushWrites();
+  writeBuffer_.append(header, kHeader);
+  if (size < kBuffer) {  // the record fits: most do
+    writeBuffer_.append(head);
+    writeBuffer_.append(tail);
+  } else {
+    AppendText(head);
+    AppendText(tail);
+  }
   ++count_;
+}
+
+void CellStore::Append(int column, int align, std::string_view text, bool dataText) {
+  AppendParts(column, align, text, {}, dataText);
+}
+
+void CellStore::AppendJoined(int column, int align, std::string_view head, std::string_view tail) {
+  AppendParts(column, align, head, tail, false);
 }
 
 void CellStore::Append(const CellRecord& record) {

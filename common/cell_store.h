@@ -44,6 +44,9 @@ class CellStore {
   void Append(const CellRecord& record);
   /// Appends one record from its parts.
   void Append(int column, int align, std::string_view text, bool dataText = false);
+  /// Appends one record whose text is `head` followed by `tail`, not a data text, so that
+  /// a text need not be put together first.
+  void AppendJoined(int column, int align, std::string_view head, std::string_view tail);
   /// Starts reading from the first record (after the last Append).
   void Rewind();
   /// Reads the next record; false at the end.
@@ -59,7 +62,10 @@ class CellStore {
 
  private:
   void FlushWrites();
-  void WriteAt(std::string_view bytes);  // at the end of the file
+  void AppendParts(int column, int align, std::string_view head, std::string_view tail,
+                   bool dataText);
+  void AppendText(std::string_view text);  // the bytes of a record after its header
+  void WriteAt(std::string_view bytes);    // at the end of the file
   bool ReadExact(char* out, size_t count);
 
   int fd_ = -1;

@@ -220,13 +220,19 @@ bool InputFile::Fill() {
   return n > 0;
 }
 
+// The first LF at or after `from` when the bits of the current 64 bytes show one, else
+// kNoneKnown; small enough to be done in line for every line.
+inline size_t InputFile::KnownLineEnd(size_t from) const {
+  if (!lineEndsKnown_ || from < lineEndsStart_ || from - lineEndsStart_ >= 64) return kNoneKnown;
+  const std::uint64_t rest = lineEnds_ >> (from - lineEndsStart_);
+  return rest == 0 ? kNoneKnown : from + static_cast<size_t>(std::countr_zero(rest));
+}
+
 size_t InputFile::FindLineEnd(size_t from) {
   const char* data = buffer_.data();
 #if defined(__SSE2__)
+  if (const size_t known = KnownLineEnd(from); known != kNoneKnown) return known;
   if (lineEndsKnown_ && from >= lineEndsStart_ && from - lineEndsStart_ < 64) {
-    if (const std::uint64_t rest = lineEnds_ >> (from - lineEndsStart_); rest != 0) {
-      return from + static_cast<size_t>(std::countr_zero(rest));
-    }
     from = lineEndsStart_ + 64;
   }
   const __m128i lf = _mm_set1_epi8('\n');
@@ -253,7 +259,9 @@ bool InputFile::ReadLineView(std::string_view& line) {
   size_t scanned = pos_;
   for (;;) {
     const char* data = buffer_.data();
-    if (const size_t end = FindLineEnd(scanned); end < end_) {
+    size_t end = KnownLineEnd(scanned);
+    if (end == kNoneKnown) end = FindLineEnd(scanned);
+    if (end < end_) {
       size_t stop = end;
       if (stop > pos_ && data[stop - 1] == '\r') --stop;
       line = std::string_view(data + pos_, stop - pos_);

@@ -141,6 +141,8 @@ class InputFile : public LineSource {
   bool Fill();
   // The position of the first LF at or after `from` among the bytes read, or end_.
   size_t FindLineEnd(size_t from);
+  static constexpr size_t kNoneKnown = ~size_t{0};
+  size_t KnownLineEnd(size_t from) const;
 
   // Takes `fd` (owned or not) and reads its size.
   void Adopt(int fd, bool owned);

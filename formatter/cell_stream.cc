@@ -112,9 +112,9 @@ void ClearPending(Scan& s) {
   ClearText(s.pending);
 }
 
-// Appends one record with the current column and alignment.  Nothing is written or
-// checked while no table is being collected.
-void WriteCellRecord(Scan& s, std::string_view text) {
+// Appends one record with the current column and alignment, its text `text` followed by
+// `tail`.  Nothing is written or checked while no table is being collected.
+void WriteCellRecord(Scan& s, std::string_view text, std::string_view tail = {}) {
   if (!s.storeOpen) return;
   if (s.column < 1) {
     for (std::string_view line : kMarkupHelp) s.ctx.console.PrintLine(line);
@@ -126,7 +126,7 @@ void WriteCellRecord(Scan& s, std::string_view text) {
     s.ctx.console.PrintLine("Contact Odran Quillby if this is a serious problem for you.");
     common::EndRun(EXIT_USAGE);
   }
-  s.store.Append(s.column, s.align, text);
+  s.store.AppendJoined(s.column, s.align, text, tail);
 }
 
 // Writes the pending markup cell, if any, and empties it.
@@ -153,22 +153,25 @@ bool HoldsCode(std::string_view text) {
 
 // Completes a column-count cell: the pending text (which already holds the line) is
 // decoded, its CR LF pairs become forced breaks, and it is decoded once more.
+// A column-count cell goes to the next column, the first after the last.
+void NextColumnCountCell(Scan& s) {
+  ++s.column;
+  if (s.column > s.ctx.settings.columnCount) s.column = 1;
+  s.align = ALIGN_ASIS;
+}
+
 void WriteColumnCountCell(Scan& s) {
   if (DecodesUnchanged(s.pending, s.mode)) {
     // Lines are cut at LF, so the text holds no CR LF to turn into a break, and it holds
     // no code for a second decoding.
-    ++s.column;
-    if (s.column > s.ctx.settings.columnCount) s.column = 1;
-    s.align = ALIGN_ASIS;
+    NextColumnCountCell(s);
     WriteCellRecord(s, s.pending);
     ClearPending(s);
     return;
   }
   DecodeText(s.pending, s.decoded, s.mode);
   common::REPLACST(s.decoded, "\r\n", std::string_view(&LINE_BREAK_MARK, 1));
-  ++s.column;
-  if (s.column > s.ctx.settings.columnCount) s.column = 1;
-  s.align = ALIGN_ASIS;
+  NextColumnCountCell(s);
   ClearPending(s);
   // Without a code the second decoding gives the text back unchanged: the first one has
   // emptied null words and turned every "<BR>" into a break, and a text that holds a
@@ -191,6 +194,13 @@ void ColumnCountLine(Scan& s, std::string_view line) {
   const std::string& continuation = s.ctx.settings.continuation;
   if (!continuation.empty() && EndsWith(body, continuation)) {
     s.pending.append(body.substr(0, body.size() - continuation.size()));
+    return;
+  }
+  if (s.pending.empty() && DecodesUnchanged(body, s.mode)) {
+    // A cell on one line is stored from the line as it stands: with the blank after it,
+    // it still holds no code and is no null word (none holds a blank).
+    NextColumnCountCell(s);
+    WriteCellRecord(s, body, " ");
     return;
   }
   s.pending.append(body);

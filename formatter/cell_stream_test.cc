@@ -14,7 +14,9 @@
 #include "common/early_end.h"
 #include "common/files.h"
 #include "common/keyboard.h"
+#include "common/strings.h"
 #include "common/test_dir.h"
+#include "formatter/decode.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
@@ -221,6 +223,61 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{
             "VerbatimTagsRestOfLineStillScanned", 0, "<TABLE>\n<VERBATIM><TD>z\n", {{1, 6, "z"}}}),
     [](const auto& info) { return info.param.name; });
+
+// Most cells are stored as they stand, without the decoding's copies; on tricky texts the
+// records must be those of the decoding route: a column-count cell decoded with its blank,
+// CR LF turned into a break and decoded again when it holds a code; a markup cell decoded.
+TEST(ScanLines, CellsStoredAsTheyStandMatchTheDecodingRoute) {
+  const std::string texts[] = {"plain",
+                               "N",
+                               "trailing ",
+                               "a&H41",
+                               "ends&",
+                               "ends\\",
+                               "\\",
+                               "&",
+                               "\\065",
+                               "\\013\\010",
+                               "&H0D0A",
+                               "NULL",
+                               "null",
+                               "(none)",
+                               "NULL^NONE",
+                               "nothing",
+                               "x<BR>y",
+                               "x<br>y",
+                               "<bR>",
+                               "a<",
+                               "<",
+                               "a\rb",
+                               std::string("nu\0ll", 5),
+                               std::string("\0&", 2),
+                               "Caf\xC3\xA9",
+                               "&U+00E9",
+                               "\xA6",
+                               "&H4\xA6"};
+  for (const bool utf8 : {false, true}) {
+    const common::TextMode mode = utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+    for (const std::string& text : texts) {
+      ScanRun columns(1);
+      columns.ctx.settings.utf8 = utf8;
+      ASSERT_EQ(columns.Scan("  " + text + "\n"), 0) << text;
+      std::string expected = DecodeText(text + " ", mode);
+      common::REPLACST(expected, "\r\n", BR);
+      if (expected.find_first_of("&\\") != std::string::npos) expected = DecodeText(expected, mode);
+      EXPECT_EQ(columns.Records(), (std::vector<Record>{{1, ALIGN_ASIS, expected}})) << text;
+
+      if (text.find('>') != std::string::npos) continue;  // a tag in markup
+      ScanRun markup;
+      markup.ctx.settings.utf8 = utf8;
+      ASSERT_EQ(markup.Scan("<TABLE>\n<TR><TD>" + text + "\n"), 0) << text;
+      const std::string_view piece = common::TrimLeading(text);
+      std::vector<Record> records;
+      if (!piece.empty()) records.push_back({1, ALIGN_DEFAULT, DecodeText(piece, mode)});
+      EXPECT_EQ(markup.Records(), records) << text;
+    }
+  }
+}
 
 TEST(ScanLines, ColumnCountLinesBeforeFirstTableAreATableOfTheirOwn) {
   ScanRun run(1);

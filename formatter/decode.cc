@@ -183,7 +183,10 @@ void DecodeText(std::string_view text, std::string& out, common::TextMode mode) 
 
 bool DecodesUnchanged(std::string_view text, common::TextMode mode) {
   // "&" and "\" begin every code, "<" every line break.
-  return common::SpanWithout(text, '&', '\\', '<') == text.size() && !IsNullWord(text, mode);
+  if (common::SpanWithout(text, '&', '\\', '<') != text.size()) return false;
+  // IsNullWord's first test, in line: most texts are settled by their first byte.
+  if (text.empty() || (text[0] != 'N' && text[0] != 'n' && text[0] != '(')) return true;
+  return !IsNullWord(text, mode);
 }
 
 std::string DecodeText(std::string_view text, common::TextMode mode) {
