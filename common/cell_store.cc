@@ -156,16 +156,46 @@ bool CellStore::ReadExact(char* out, size_t count) {
   return true;
 }
 
-bool CellStore::Next(CellRecord& record) {
-  char header[kHeader];
-  if (!ReadExact(header, kHeader)) return false;
+namespace {
+
+// Sets the fields of `record` from a stored header; returns the text's size.
+std::uint64_t ReadHeader(const char* header, CellRecord& record) {
   record.column = ColumnFromCode(static_cast<unsigned char>(header[0]));
   record.align = static_cast<unsigned char>(header[1]);
   record.dataText = header[2] != 0;
   std::uint64_t size = 0;
   std::memcpy(&size, header + 3, sizeof size);
+  return size;
+}
+
+}  // namespace
+
+bool CellStore::Next(CellRecord& record) {
+  char header[kHeader];
+  if (!ReadExact(header, kHeader)) return false;
+  const std::uint64_t size = ReadHeader(header, record);
   record.text.resize(size);
   return ReadExact(record.text.data(), size);
+}
+
+bool CellStore::NextView(CellRecord& record, std::string_view& text) {
+  const size_t held = readBuffer_.size() - readPos_;
+  if (held >= kHeader) {
+    const char* header = readBuffer_.data() + readPos_;
+    const std::uint64_t size = ReadHeader(header, record);
+    if (size <= held - kHeader) {
+      text = std::string_view(header + kHeader, static_cast<size_t>(size));
+      readPos_ += kHeader + static_cast<size_t>(size);
+      return true;
+    }
+  }
+  char header[kHeader];
+  if (!ReadExact(header, kHeader)) return false;
+  const std::uint64_t size = ReadHeader(header, record);
+  crossing_.resize(size);
+  if (!ReadExact(crossing_.data(), size)) return false;
+  text = crossing_;
+  return true;
 }
 
 }  // namespace common

@@ -48,6 +48,10 @@ class CellStore {
   void Rewind();
   /// Reads the next record; false at the end.
   bool Next(CellRecord& record);
+  /// Reads the next record's fields into `record` (its text left alone) and views its text
+  /// in `text`, which stays valid until the next read; copies only a record that crosses
+  /// the read buffer's end.  False at the end.
+  bool NextView(CellRecord& record, std::string_view& text);
   /// The number of records appended since the last Clear.
   std::uint64_t Count() const { return count_; }
   /// The file's path (empty before Create).
@@ -69,6 +73,7 @@ class CellStore {
   std::uint64_t fileSize_ = 0;  // bytes on disk
   std::uint64_t count_ = 0;
   std::string readBuffer_;
+  std::string crossing_;  // a record's text that crosses the read buffer's end (NextView)
   size_t readPos_ = 0;
   std::uint64_t readOffset_ = 0;  // file offset of readBuffer_'s end
 };

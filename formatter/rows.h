@@ -10,6 +10,7 @@
 #include "common/cell_store.h"
 #include "common/text_width.h"
 #include "formatter/layout.h"
+#include "formatter/settings.h"
 
 namespace formatter {
 
@@ -51,6 +52,21 @@ struct RowCells {
 
 /// Reads the store a second time and writes the table row by row.
 void RowPass(RunContext& ctx, common::CellStore& store);
+
+/// Empties every cell of the row (a new row begins).
+void ClearRowCells(RowCells& row);
+/// Empties the row and gives back the room of its texts (the table is written).
+void ReleaseRowCells(RowCells& row);
+/// Puts a stored cell into column `column` of the row, its TABs expanded.
+void SetRowCell(RowCells& row, int column, std::string_view text, int align, bool dataText,
+                common::TextMode mode);
+
+/// Writes the row in `row` with the line under it as RenderRow does without paging or
+/// debug echo: each line appended to `out` after `margin` blanks and with its line end;
+/// then clears the cell codes.  Returns the lines written.  Touches nothing but its
+/// arguments, so rows can be rendered on several threads at once.
+std::size_t AppendRowText(const Settings& settings, const TableLayout& layout, RowCells& row,
+                          std::size_t margin, std::string& out);
 
 /// Writes the row in ctx.row with the line under it, then clears the cell codes.
 void RenderRow(RunContext& ctx);
