@@ -256,38 +256,16 @@ void MergeMeasures(ColumnMeasures& into, const ColumnMeasures& from) {
 }
 
 bool RenderTable(RunContext& ctx, common::CellStore& store) {
-  const common::TextMode mode =
-      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
-  const bool decimal = ctx.settings.alignNumeric == ALIGN_DECIMAL;
   const unsigned workers = WorkersFor(ctx, store.Count());
-  CellMeasurer measurer(mode, workers, ctx.workerTuning);
-  bool headerRow = true;
-  int previous = 0;  // column of the last record, rows cut as the row pass cuts them
-  int n = 0;
-  std::size_t largest = 0;  // the longest cell text
-  common::CellRecord record;
-  std::string_view text;
-  store.Rewind();
-  while (store.NextView(record, text)) {
-    CheckEscape(ctx);
-    const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS) continue;
-    if (previous > 0 && (c == 1 || c < previous)) headerRow = false;
-    previous = c;
-    if (text.empty()) continue;
-    n = std::max(n, c);
-    largest = std::max(largest, text.size());
-    measurer.Add(c, text, record.dataText, decimal && !headerRow);
-  }
-  const ColumnMeasures measures = measurer.Finish();
-  ctx.layout.widestClusters = measures.widestClusters;
-  if (n == 0) return false;
-  ctx.layout.decimalBlocks = measures.blocks;
+  const TableMeasure measure = MeasureTable(ctx, store, workers);
+  ctx.layout.widestClusters = measure.columns.widestClusters;
+  if (measure.columnCount == 0) return false;
+  ctx.layout.decimalBlocks = measure.columns.blocks;
 
-  ComputeWidths(ctx, measures.widest, n);
+  ComputeWidths(ctx, measure.columns.widest, measure.columnCount);
   AdjustColumns(ctx);
   FinishLayout(ctx);
-  if (workers > 0 && RowWorkersFit(ctx, largest)) {
+  if (workers > 0 && RowWorkersFit(ctx, measure.largest)) {
     RowPassOnWorkers(ctx, store, workers);
   } else {
     RowPass(ctx, store);

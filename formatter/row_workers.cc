@@ -1,9 +1,11 @@
 #include "formatter/row_workers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "common/early_end.h"
 #include "common/ordered_workers.h"
 #include "formatter/output.h"
 #include "formatter/rows.h"
@@ -26,15 +28,15 @@ struct CellSlice {
   int column = 0;
   int align = 0;
   bool dataText = false;
-  bool flag = false;  // row job: the cell begins a row; measure job: a number cell
+  bool rowStart = false;  // the cell begins a row
 };
 
 struct JobCells {
   std::string texts;
   std::vector<CellSlice> cells;
 
-  void Add(std::string_view text, int column, int align, bool dataText, bool flag) {
-    cells.push_back({texts.size(), text.size(), column, align, dataText, flag});
+  void Add(std::string_view text, int column, int align, bool dataText, bool rowStart) {
+    cells.push_back({texts.size(), text.size(), column, align, dataText, rowStart});
     texts.append(text);
   }
   std::string_view Text(const CellSlice& cell) const {
@@ -56,11 +58,6 @@ void ReleaseLarge(std::string& text, std::size_t usual) {
   text.clear();
 }
 
-struct MeasureJob {
-  JobCells cells;
-  ColumnMeasures measures;
-};
-
 struct RowJob {
   JobCells cells;
   bool endsTable = false;     // the job's last row is the table's last row
@@ -72,7 +69,7 @@ struct RowJob {
 // The end of the row that begins at cell `from`.
 std::size_t RowEnd(const std::vector<CellSlice>& cells, std::size_t from) {
   std::size_t end = from + 1;
-  while (end < cells.size() && !cells[end].flag) ++end;
+  while (end < cells.size() && !cells[end].rowStart) ++end;
   return end;
 }
 
@@ -141,55 +138,96 @@ bool RowWorkersFit(const RunContext& ctx, std::size_t largest) {
          largest <= ctx.workerTuning.largestCellSize;
 }
 
-struct CellMeasurer::Pool {
-  Pool(common::TextMode mode, unsigned workers, const WorkerTuning& tuning)
-      : tuning(tuning),
-        workers(
-            workers,
-            [mode](MeasureJob& job, unsigned) {
-              job.measures = ColumnMeasures();
-              for (const CellSlice& cell : job.cells.cells) {
-                MeasureInto(job.measures, cell.column, job.cells.Text(cell), cell.dataText,
-                            cell.flag, mode);
-              }
-            },
-            [this](MeasureJob& job) { MergeMeasures(merged, job.measures); }) {}
+namespace {
 
-  const WorkerTuning& tuning;
-  ColumnMeasures merged;  // the taking thread's until Finish
-  common::OrderedWorkers<MeasureJob> workers;
-  MeasureJob job;
+// Adds one stored record to the measures, as the layout counts it.
+void MeasureRecord(TableMeasure& into, const common::CellRecord& record, std::string_view text,
+                   bool numberCell, common::TextMode mode) {
+  const int c = record.column;
+  if (c < 1 || c > MAX_COLUMNS || text.empty()) return;
+  into.columnCount = std::max(into.columnCount, c);
+  into.largest = std::max(into.largest, text.size());
+  MeasureInto(into.columns, c, text, record.dataText, numberCell, mode);
+}
+
+void MergeTableMeasure(TableMeasure& into, const TableMeasure& from) {
+  MergeMeasures(into.columns, from.columns);
+  into.columnCount = std::max(into.columnCount, from.columnCount);
+  into.largest = std::max(into.largest, from.largest);
+}
+
+// A piece of the store, read and measured by a worker.
+struct PieceJob {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+  std::string bytes;
+  TableMeasure measure;
 };
 
-CellMeasurer::CellMeasurer(common::TextMode mode, unsigned workers, const WorkerTuning& tuning)
-    : mode_(mode) {
-  // Without the cluster walk a cell is measured faster than it is handed to a worker.
-  if (workers > 0 && mode == common::TextMode::UTF8)
-    pool_ = std::make_unique<Pool>(mode, workers, tuning);
-}
+}  // namespace
 
-CellMeasurer::~CellMeasurer() = default;
-
-void CellMeasurer::Add(int column, std::string_view text, bool dataText, bool numberCell) {
-  // The measures do not depend on the order of the cells: a long one is measured here.
-  if (!pool_ || text.size() > pool_->tuning.jobTextSize) {
-    MeasureInto(measures_, column, text, dataText, numberCell, mode_);
-    return;
+TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned workers) {
+  const common::TextMode mode =
+      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  const bool decimal = ctx.settings.alignNumeric == ALIGN_DECIMAL;
+  TableMeasure measure;
+  // The header row is measured here: its cells join no number block.  The rest of the
+  // table, on workers when there are any.
+  bool headerRow = true;
+  int previous = 0;  // column of the last record, rows cut as the row pass cuts them
+  common::CellRecord record;
+  std::string_view text;
+  store.Rewind();
+  std::uint64_t position = store.Position();
+  while (store.NextView(record, text)) {
+    CheckEscape(ctx);
+    const int c = record.column;
+    if (c >= 1 && c <= MAX_COLUMNS) {
+      if (previous > 0 && (c == 1 || c < previous)) headerRow = false;
+      previous = c;
+      if (!headerRow && workers > 0) break;
+    }
+    MeasureRecord(measure, record, text, decimal && !headerRow, mode);
+    position = store.Position();
   }
-  pool_->job.cells.Add(text, column, 0, dataText, numberCell);
-  if (!pool_->job.cells.Full(pool_->tuning)) return;
-  pool_->workers.Submit(pool_->job);
-  pool_->job.cells.Reset(pool_->tuning);
-}
+  if (headerRow || workers == 0) return measure;
 
-ColumnMeasures CellMeasurer::Finish() {
-  if (pool_) {
-    if (!pool_->job.cells.cells.empty()) pool_->workers.Submit(pool_->job);
-    pool_->workers.Finish();
-    MergeMeasures(measures_, pool_->merged);
-    pool_.reset();
+  // From `position` (the first record of the second row) on, in pieces that begin with a
+  // record, each read by the worker that measures it.
+  const WorkerTuning& tuning = ctx.workerTuning;
+  const std::uint64_t end = store.Size();
+  common::OrderedWorkers<PieceJob> pool(
+      workers,
+      [&store, decimal, mode](PieceJob& job, unsigned) {
+        job.measure = TableMeasure();
+        store.ReadPiece(job.offset, job.size, job.bytes);
+        const bool whole = common::CellStore::ForEachRecord(
+            job.bytes, [&job, decimal, mode](const common::CellRecord& r, std::string_view t) {
+              MeasureRecord(job.measure, r, t, decimal, mode);
+            });
+        if (!whole) common::FailIo("read", store.Directory(), EIO);
+      },
+      [&measure](PieceJob& job) { MergeTableMeasure(measure, job.measure); });
+  const std::vector<std::uint64_t>& starts = store.PieceStarts();
+  auto next = std::upper_bound(starts.begin(), starts.end(), position);
+  PieceJob job;
+  while (position < end) {
+    CheckEscape(ctx);
+    std::uint64_t stop = end;
+    while (next != starts.end()) {
+      const std::uint64_t start = *next++;
+      if (start - position >= tuning.measurePieceSize) {
+        stop = start;
+        break;
+      }
+    }
+    job.offset = position;
+    job.size = static_cast<std::size_t>(stop - position);
+    pool.Submit(job);
+    position = stop;
   }
-  return measures_;
+  pool.Finish();
+  return measure;
 }
 
 void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers) {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "common/cell_store.h"
@@ -24,6 +23,7 @@ struct WorkerTuning {
   std::size_t jobTextSize = 32 << 10;     ///< cell text bytes that fill a job
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
+  std::size_t measurePieceSize = 256 << 10;  ///< store bytes a measuring job reads
 };
 
 /// The worker threads the table of `cells` cells gets in this run; 0: none.
@@ -33,27 +33,16 @@ unsigned WorkersFor(const RunContext& ctx, std::uint64_t cells);
 /// than the tuning's largest (`largest`: the longest cell text of the table).
 bool RowWorkersFit(const RunContext& ctx, std::size_t largest);
 
-/// Measures cells for the layout, on `workers` threads when there are any and the texts
-/// are measured in UTF-8 (other texts are measured faster than they are handed over).
-class CellMeasurer {
- public:
-  /// Starts the workers (none when `workers` is 0: cells are measured as they are added).
-  CellMeasurer(common::TextMode mode, unsigned workers, const WorkerTuning& tuning);
-  ~CellMeasurer();
-  CellMeasurer(const CellMeasurer&) = delete;
-  CellMeasurer& operator=(const CellMeasurer&) = delete;
-
-  /// Adds a cell of column `column` (as MeasureInto).
-  void Add(int column, std::string_view text, bool dataText, bool numberCell);
-  /// Waits for the workers; the measures of every cell added.
-  ColumnMeasures Finish();
-
- private:
-  struct Pool;
-  common::TextMode mode_;
-  ColumnMeasures measures_;
-  std::unique_ptr<Pool> pool_;
+/// What the layout takes from the cells of a table.
+struct TableMeasure {
+  ColumnMeasures columns;   ///< per column
+  int columnCount = 0;      ///< the highest column holding text; 0: no cell has text
+  std::size_t largest = 0;  ///< the longest cell text
 };
+
+/// Measures the store's cells; after the header row, on `workers` threads (when there are
+/// any), each reading its own pieces of the store.
+TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned workers);
 
 /// The row pass (as RowPass) on `workers` threads; RowWorkersFit must hold.
 void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers);

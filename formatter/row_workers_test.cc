@@ -101,7 +101,8 @@ struct RunResult {
   long long lines = 0;
 };
 
-RunResult Render(const RandomTable& table, const WorkerTuning& tuning) {
+RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
+                 std::size_t storeBuffer = 1 << 16) {
   common::NoKeyboard keys;
   common::StringSink consoleText;
   common::Console console(consoleText, common::ConsoleMode{});
@@ -110,7 +111,7 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning) {
   ctx.output = &output;
   ctx.settings = table.settings;
   ctx.workerTuning = tuning;
-  common::CellStore store;
+  common::CellStore store(storeBuffer);
   store.Create(::testing::TempDir());
   for (const StoredCell& cell : table.cells) {
     store.Append(cell.column, cell.align, cell.text, cell.dataText);
@@ -120,8 +121,8 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning) {
 }
 
 // The threaded measure and row pass write what one thread writes, whatever the job sizes:
-// jobs of one cell, jobs cut inside and between rows, and output limits small enough that
-// the writing thread renders some rows itself.
+// jobs of one cell, jobs cut inside and between rows, output limits small enough that the
+// writing thread renders some rows itself, and store pieces of one record or of many.
 TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
   std::mt19937 random(20261221);
   for (int i = 0; i < 400; ++i) {
@@ -133,8 +134,10 @@ TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
     threaded.minCells = 0;
     threaded.jobTextSize = static_cast<std::size_t>(1 + (i * 37) % 300);
     threaded.jobOutputSize = i % 3 == 0 ? static_cast<std::size_t>((i * 53) % 3000) : 1 << 20;
+    threaded.measurePieceSize = static_cast<std::size_t>(i % 5 * 40);
     const RunResult expected = Render(table, plain);
-    const RunResult got = Render(table, threaded);
+    // A small write buffer cuts the store into many pieces for the measuring workers.
+    const RunResult got = Render(table, threaded, static_cast<std::size_t>(16 + i % 7 * 30));
     ASSERT_EQ(got.output, expected.output) << "table " << i;
     ASSERT_EQ(got.console, expected.console) << "table " << i;
     ASSERT_EQ(got.lines, expected.lines) << "table " << i;

@@ -4,7 +4,8 @@
 // the stored cells must be the input's cells, and the words read back from the drawn table
 // row by row and column by column must be the cells' words whenever every word fits.
 // A /UTF8 mode runs column-count input of any bytes and checks that every table line has
-// the one display width of the table and carries no control character.
+// the one display width of the table and carries no control character.  Now and then the
+// same input is written again with every table on worker threads, which must change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -293,6 +294,62 @@ void CheckUtf8Lines(const formatter::RunContext& ctx, const std::string& out,
   }
 }
 
+// What a run writes with the given way of sharing out work.
+struct RunOutput {
+  std::string output;
+  std::string console;
+  int status = 0;
+  bool overBudget = false;
+};
+
+RunOutput RunWith(const Settings& settings, const std::string& input,
+                  const formatter::WorkerTuning& tuning) {
+  RunOutput result;
+  common::StringSink consoleText;
+  common::Console console(consoleText, common::ConsoleMode{});
+  common::NoKeyboard keyboard;
+  formatter::RunContext ctx(console, keyboard);
+  ctx.settings = settings;
+  ctx.workerTuning = tuning;
+  Utf8Sink sink;
+  ctx.output = &sink;
+  common::StringLineSource source(input);
+  common::CellStore& store = fuzz::SharedStore();
+  store.Clear();
+  try {
+    formatter::ScanLines(ctx, source, store);
+  } catch (const common::RunEnd& end) {
+    result.status = end.status;
+  } catch (const fuzz::OutputBudgetExceeded&) {
+    result.overBudget = true;
+  }
+  result.output = std::move(sink.text);
+  result.console = std::move(consoleText.text);
+  return result;
+}
+
+// For one input in five (chosen by its size, so that the data are read as before): the
+// tables written with every table on worker threads, in jobs and output limits drawn from
+// the size, must be the tables written on one thread.
+void CompareThreads(const Settings& settings, const std::string& input, std::size_t size) {
+  if (size % 5 != 0) return;
+  formatter::WorkerTuning plain;
+  plain.threads = 0;
+  formatter::WorkerTuning threaded;
+  threaded.threads = static_cast<int>(1 + size % 3);
+  threaded.minCells = 0;
+  threaded.jobTextSize = 1 + size % 97;
+  threaded.jobOutputSize = size % 3 == 0 ? size % 2000 : std::size_t{1} << 20;
+  const RunOutput one = RunWith(settings, input, plain);
+  const RunOutput several = RunWith(settings, input, threaded);
+  if (one.overBudget || several.overBudget) return;
+  FUZZ_CHECK(one.output == several.output && one.console == several.console &&
+                 one.status == several.status,
+             "input " + fuzz::Escaped(input) +
+                 "\nthreaded output differs: " + fuzz::Escaped(several.output, 400) +
+                 "\none thread: " + fuzz::Escaped(one.output, 400));
+}
+
 int RunUtf8(Settings settings, FuzzedDataProvider& in) {
   settings.utf8 = true;
   settings.lineFeedOnly = in.ConsumeBool();
@@ -322,6 +379,7 @@ int RunUtf8(Settings settings, FuzzedDataProvider& in) {
     return 0;
   }
   CheckUtf8Lines(ctx, sink.text, input);
+  CompareThreads(settings, input, input.size());
   return 0;
 }
 
@@ -368,5 +426,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (settings.pageLength > 0) fuzz::CheckPages(ctx, sink.Lines());
   if (words && status == 0) CheckWords(ctx, sink, input, store);
+  CompareThreads(settings, input, size);
   return 0;
 }
