@@ -35,11 +35,11 @@ class OrderedWorkers {
   using Use = std::function<void(Job& job)>;
 
   /// Starts `workers` threads (at least 1) and the taking thread, with a ring of
-  /// `workers` + 2 slots.
+  /// `workers` + 4 slots.
   OrderedWorkers(unsigned workers, Work work, Use use)
       : work_(std::move(work)), use_(std::move(use)) {
     if (workers < 1) workers = 1;
-    slots_.resize(static_cast<std::size_t>(workers) + 2);
+    slots_.resize(static_cast<std::size_t>(workers) + 4);
     threads_.reserve(workers + 1);
     for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Serve(w); });
     threads_.emplace_back([this] { Take(); });
@@ -57,12 +57,18 @@ class OrderedWorkers {
     for (std::thread& t : threads_) t.join();
   }
 
-  /// Queues `job`, swapped with a used one, which `job` then holds; waits while the ring is
-  /// full.
+  /// Queues `job`, swapped with a used one, which `job` then holds; when the ring is full,
+  /// waits until half of it is free.
   void Submit(Job& job) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      freed_.wait(lock, [this] { return failure_ || submitted_ - taken_ < slots_.size(); });
+      // Waking a sleeping thread takes tens of microseconds: the submitter sleeps once for
+      // half a ring, not once a job.
+      if (submitted_ - taken_ == slots_.size()) {
+        waiting_ = true;
+        freed_.wait(lock, [this] { return failure_ || InFlight() <= slots_.size() / 2; });
+        waiting_ = false;
+      }
       if (failure_) std::rethrow_exception(failure_);
       Slot& slot = slots_[submitted_ % slots_.size()];
       std::swap(slot.job, job);
@@ -75,12 +81,16 @@ class OrderedWorkers {
   /// Waits until every job submitted has been used; rethrows a failure.
   void Finish() {
     std::unique_lock<std::mutex> lock(mutex_);
+    waiting_ = true;
     freed_.wait(lock, [this] { return failure_ || taken_ == submitted_; });
+    waiting_ = false;
     if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
   enum State { FREE, QUEUED, BUSY, DONE };
+
+  std::size_t InFlight() const { return submitted_ - taken_; }
   struct Slot {
     Job job;
     State state = FREE;
@@ -125,6 +135,7 @@ class OrderedWorkers {
       }
       // A DONE slot is the taker's alone until it is counted as taken.
       std::exception_ptr failure = std::exchange(slot->failure, nullptr);
+      bool wake = false;
       if (!failure) {
         try {
           use_(slot->job);
@@ -140,8 +151,9 @@ class OrderedWorkers {
         }
         slot->state = FREE;
         ++taken_;
+        wake = waiting_ && (failure || InFlight() <= slots_.size() / 2 || taken_ == submitted_);
       }
-      freed_.notify_one();
+      if (wake) freed_.notify_one();
       if (failure) queued_.notify_all();
       if (failure) return;
     }
@@ -159,6 +171,7 @@ class OrderedWorkers {
   std::size_t started_ = 0;         // jobs a worker has begun
   std::size_t taken_ = 0;           // jobs used
   bool stopping_ = false;
+  bool waiting_ = false;        // the submitter waits for room or for the end
   std::exception_ptr failure_;  // the first failure of a job or of its use
 };
 

@@ -15,7 +15,7 @@ namespace formatter {
 namespace {
 
 // The most worker threads a table gets: beyond them the writing thread is the bottleneck.
-constexpr unsigned kMostWorkers = 6;
+constexpr unsigned kMostWorkers = 8;
 // A job holds at most this many cells, however short.
 constexpr std::size_t kMostJobCells = 8192;
 // A recycled job whose buffers grew beyond this many times their usual size gives the room back.
