@@ -84,26 +84,12 @@ void LoadRow(const JobCells& job, std::size_t from, std::size_t end, RowCells& r
   row.headerRow = false;
 }
 
-// The most output bytes the row in `row` can take: every line of a cell takes at least
-// one byte of its text, and a line's bytes are at most three per column plus the cell
-// bytes it holds (a control or CP437 character written in UTF-8).
-std::size_t RowOutputBound(const RowCells& row, std::size_t lineSize) {
-  std::size_t longest = 0;
-  std::size_t total = 0;
-  for (const std::string& text : row.texts) {
-    longest = std::max(longest, text.size());
-    total += text.size();
-  }
-  return (longest + 2) * lineSize + 3 * total;
-}
-
 struct RowRenderer {
   const Settings& settings;
   const TableLayout& layout;
   const WorkerTuning& tuning;
   common::TextMode mode;
   std::size_t margin;
-  std::size_t lineSize;  // the most bytes of a line without its cell texts
 
   // Renders the job's rows into its output until the output would grow past the tuning's
   // size; the taker writes the rest on its own thread.
@@ -115,7 +101,7 @@ struct RowRenderer {
     while (from < cells.size()) {
       const std::size_t end = RowEnd(cells, from);
       LoadRow(job.cells, from, end, row, mode);
-      if (job.output.size() + RowOutputBound(row, lineSize) > tuning.jobOutputSize) break;
+      if (job.output.size() + RowOutputBound(row, layout, margin) > tuning.jobOutputSize) break;
       row.lastRow = job.endsTable && end == cells.size();
       job.lines += AppendRowText(settings, layout, row, margin, job.output);
       from = end;
@@ -239,9 +225,7 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   const common::TextMode mode =
       ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   const std::size_t margin = CentreMargin(ctx.settings, ctx.layout);
-  const RowRenderer renderer{
-      ctx.settings, ctx.layout, tuning,
-      mode,         margin,     margin + 3 * static_cast<std::size_t>(ctx.layout.tableWidth) + 2};
+  const RowRenderer renderer{ctx.settings, ctx.layout, tuning, mode, margin};
 
   // Each worker's row, its border lines drawn once.
   std::vector<RowCells> rows(workers);

@@ -23,6 +23,7 @@ struct WorkerTuning {
   std::size_t jobTextSize = 32 << 10;     ///< cell text bytes that fill a job
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
+  bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)
   std::size_t measurePieceSize = 128 << 10;  ///< store bytes a measuring job reads
 };
 

@@ -120,7 +120,8 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
   return {output.text, consoleText.text, ctx.page.linesOnPage};
 }
 
-// The threaded measure and row pass write what one thread writes, whatever the job sizes:
+// The threaded measure and row pass write what one thread writes, line by line or in
+// gathered rows, whatever the job sizes:
 // jobs of one cell, jobs cut inside and between rows, output limits small enough that the
 // writing thread renders some rows itself, and store pieces of one record or of many.
 TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
@@ -129,6 +130,7 @@ TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
     const RandomTable table = MakeTable(random);
     WorkerTuning plain;
     plain.threads = 0;
+    plain.gatherRows = i % 2 == 0;  // line by line, or rows gathered on one thread
     WorkerTuning threaded;
     threaded.threads = 1 + i % 4;
     threaded.minCells = 0;

@@ -279,32 +279,74 @@ void SetRowCell(RowCells& row, int column, std::string_view text, int align, boo
   row.dataTexts[column] = dataText;
 }
 
+std::size_t RowOutputBound(const RowCells& row, const TableLayout& layout, std::size_t margin) {
+  std::size_t longest = 0;
+  std::size_t total = 0;
+  for (const std::string& text : row.texts) {
+    longest = std::max(longest, text.size());
+    total += text.size();
+  }
+  const std::size_t lineSize = margin + 3 * static_cast<std::size_t>(layout.tableWidth) + 2;
+  return (longest + 2) * lineSize + 3 * total;
+}
+
+namespace {
+
+// The bytes of rows gathered before they are written, when rows are gathered at all.
+constexpr std::size_t kRowBuffer = 1 << 16;
+
+}  // namespace
+
 void RowPass(RunContext& ctx, common::CellStore& store) {
   RowCells& row = ctx.row;
   row.headerRow = true;
   row.lastRow = false;
   StartTableState(ctx);
-  const common::TextMode mode =
-      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  const Settings& settings = ctx.settings;
+  const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+
+  // Without paging or echo the rows after the first are gathered and written in large
+  // pieces; a row that could write more than the buffer holds is written line by line.
+  const bool gather = settings.pageLength <= 0 && !settings.debug && ctx.output != nullptr &&
+                      ctx.workerTuning.gatherRows;
+  const std::size_t margin = CentreMargin(settings, ctx.layout);
+  std::string gathered;
+  const auto flush = [&] {
+    if (gathered.empty()) return;
+    ctx.output->Write(gathered);
+    gathered.clear();
+  };
+  const auto render = [&] {
+    if (!gather || row.headerRow || RowOutputBound(row, ctx.layout, margin) > kRowBuffer) {
+      flush();
+      RenderRow(ctx);
+      return;
+    }
+    ctx.page.linesOnPage +=
+        static_cast<long long>(AppendRowText(settings, ctx.layout, row, margin, gathered));
+    if (gathered.size() >= kRowBuffer) flush();
+  };
 
   bool open = false;
   int previous = 100;
   common::CellRecord record;
+  std::string_view text;
   store.Rewind();
-  while (store.Next(record)) {
+  while (store.NextView(record, text)) {
     CheckEscape(ctx);
     const int c = record.column;
     if (c < 1 || c > MAX_COLUMNS) continue;
     if (c == 1 || c < previous) {
-      if (open) RenderRow(ctx);
+      if (open) render();
       open = true;
       ClearRowCells(row);
     }
-    SetRowCell(row, c, record.text, record.align, record.dataText, mode);
+    SetRowCell(row, c, text, record.align, record.dataText, mode);
     previous = c;
   }
   row.lastRow = true;
-  if (open) RenderRow(ctx);
+  if (open) render();
+  flush();
   ReleaseRowCells(row);
 }
 

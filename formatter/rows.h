@@ -61,6 +61,11 @@ void ReleaseRowCells(RowCells& row);
 void SetRowCell(RowCells& row, int column, std::string_view text, int align, bool dataText,
                 common::TextMode mode);
 
+/// The most output bytes the row in `row` can write, lines centred by `margin` blanks:
+/// every line of a cell takes at least one byte of its text, and a line holds at most three
+/// bytes a column (a box-drawing character in UTF-8) plus the cell bytes it shows.
+std::size_t RowOutputBound(const RowCells& row, const TableLayout& layout, std::size_t margin);
+
 /// Writes the row in `row` with the line under it as RenderRow does without paging or
 /// debug echo: each line appended to `out` after `margin` blanks and with its line end;
 /// then clears the cell codes.  Returns the lines written.  Touches nothing but its
