@@ -257,31 +257,24 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
 
   bool header = true;  // the first row is collected here and written at once
   bool open = false;
-  int previous = 100;
-  common::CellRecord record;
-  std::string_view text;
-  store.Rewind();
-  while (store.NextView(record, text)) {
-    CheckEscape(ctx);
-    const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS) continue;
-    const bool starts = c == 1 || c < previous;
-    previous = c;
-    if (header) {
-      if (!starts || !open) {
-        if (starts) {
-          open = true;
-          ClearRowCells(row);
-        }
-        SetRowCell(row, c, text, record.align, record.dataText, mode);
-        continue;
-      }
-      RenderRow(ctx);
-      header = false;
-    }
-    if (starts && job.cells.Full(tuning)) submit();
-    job.cells.Add(text, c, record.align, record.dataText, starts);
-  }
+  ForEachRowCell(store,
+                 [&](const common::CellRecord& record, std::string_view text, bool startsRow) {
+                   CheckEscape(ctx);
+                   if (header) {
+                     if (!startsRow || !open) {
+                       if (startsRow) {
+                         open = true;
+                         ClearRowCells(row);
+                       }
+                       SetRowCell(row, record.column, text, record.align, record.dataText, mode);
+                       return;
+                     }
+                     RenderRow(ctx);
+                     header = false;
+                   }
+                   if (startsRow && job.cells.Full(tuning)) submit();
+                   job.cells.Add(text, record.column, record.align, record.dataText, startsRow);
+                 });
   if (header) {
     row.lastRow = true;
     if (open) RenderRow(ctx);

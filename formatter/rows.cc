@@ -328,22 +328,16 @@ void RowPass(RunContext& ctx, common::CellStore& store) {
   };
 
   bool open = false;
-  int previous = 100;
-  common::CellRecord record;
-  std::string_view text;
-  store.Rewind();
-  while (store.NextView(record, text)) {
-    CheckEscape(ctx);
-    const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS) continue;
-    if (c == 1 || c < previous) {
-      if (open) render();
-      open = true;
-      ClearRowCells(row);
-    }
-    SetRowCell(row, c, text, record.align, record.dataText, mode);
-    previous = c;
-  }
+  ForEachRowCell(store,
+                 [&](const common::CellRecord& record, std::string_view text, bool startsRow) {
+                   CheckEscape(ctx);
+                   if (startsRow) {
+                     if (open) render();
+                     open = true;
+                     ClearRowCells(row);
+                   }
+                   SetRowCell(row, record.column, text, record.align, record.dataText, mode);
+                 });
   row.lastRow = true;
   if (open) render();
   flush();

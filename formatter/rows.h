@@ -53,6 +53,25 @@ struct RowCells {
 /// Reads the store a second time and writes the table row by row.
 void RowPass(RunContext& ctx, common::CellStore& store);
 
+/// Reads the store from its first record and calls `visit(record, text, startsRow)` for
+/// each record of a column 1..20 (the others are skipped), `text` viewing its text until
+/// the next record; `startsRow`: the record begins a row (column 1, or a column left of the
+/// one before), as every pass cuts rows.
+template <class Visit>
+void ForEachRowCell(common::CellStore& store, Visit&& visit) {
+  int previous = MAX_COLUMNS + 1;
+  common::CellRecord record;
+  std::string_view text;
+  store.Rewind();
+  while (store.NextView(record, text)) {
+    const int c = record.column;
+    if (c < 1 || c > MAX_COLUMNS) continue;
+    const bool startsRow = c == 1 || c < previous;
+    previous = c;
+    visit(record, text, startsRow);
+  }
+}
+
 /// Empties every cell of the row (a new row begins).
 void ClearRowCells(RowCells& row);
 /// Empties the row and gives back the room of its texts (the table is written).

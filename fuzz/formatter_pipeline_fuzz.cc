@@ -266,40 +266,14 @@ class Utf8Sink : public common::ByteSink {
   std::string text;
 };
 
-// Every line of a column-count /UTF8 run but the page ends is a table line: as wide as the
-// table plus its centring, in display columns, and free of control characters.
-void CheckUtf8Lines(const formatter::RunContext& ctx, const std::string& out,
-                    const std::string& input) {
-  const Settings& s = ctx.settings;
-  const std::string_view end = s.lineFeedOnly ? "\n" : "\r\n";
-  long long margin = 0;
-  const long long free = static_cast<long long>(s.pageWidth) - ctx.layout.tableWidth;
-  if (free > 0) {
-    margin = static_cast<long long>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
-  }
-  const std::size_t expected = static_cast<std::size_t>(ctx.layout.tableWidth + margin);
-  std::string_view rest = out;
-  while (!rest.empty()) {
-    const std::size_t stop = rest.find(end);
-    FUZZ_CHECK(stop != std::string_view::npos, "output ends inside a line");
-    const std::string_view line = rest.substr(0, stop);
-    rest.remove_prefix(stop + end.size());
-    if (line.empty() || line == "\f") continue;
-    const std::size_t width = common::TextWidth(line, common::TextMode::UTF8);
-    FUZZ_CHECK(width == expected && common::IsPlainUtf8Output(line) &&
-                   line.find('\t') == std::string_view::npos &&
-                   line.find('\r') == std::string_view::npos,
-               "input " + fuzz::Escaped(input) + "\nline " + fuzz::Escaped(line) + " is " +
-                   std::to_string(width) + " columns, the table " + std::to_string(expected));
-  }
-}
-
 // What a run writes with the given way of sharing out work.
 struct RunOutput {
   std::string output;
   std::string console;
   int status = 0;
   bool overBudget = false;
+  Settings settings;              // as the run left them
+  formatter::TableLayout layout;  // of the last table
 };
 
 RunOutput RunWith(const Settings& settings, const std::string& input,
@@ -325,7 +299,35 @@ RunOutput RunWith(const Settings& settings, const std::string& input,
   }
   result.output = std::move(sink.text);
   result.console = std::move(consoleText.text);
+  result.settings = ctx.settings;
+  result.layout = ctx.layout;
   return result;
+}
+// Every line of a column-count /UTF8 run but the page ends is a table line: as wide as the
+// table plus its centring, in display columns, and free of control characters.
+void CheckUtf8Lines(const Settings& s, const formatter::TableLayout& layout, const std::string& out,
+                    const std::string& input) {
+  const std::string_view end = s.lineFeedOnly ? "\n" : "\r\n";
+  long long margin = 0;
+  const long long free = static_cast<long long>(s.pageWidth) - layout.tableWidth;
+  if (free > 0) {
+    margin = static_cast<long long>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
+  }
+  const std::size_t expected = static_cast<std::size_t>(layout.tableWidth + margin);
+  std::string_view rest = out;
+  while (!rest.empty()) {
+    const std::size_t stop = rest.find(end);
+    FUZZ_CHECK(stop != std::string_view::npos, "output ends inside a line");
+    const std::string_view line = rest.substr(0, stop);
+    rest.remove_prefix(stop + end.size());
+    if (line.empty() || line == "\f") continue;
+    const std::size_t width = common::TextWidth(line, common::TextMode::UTF8);
+    FUZZ_CHECK(width == expected && common::IsPlainUtf8Output(line) &&
+                   line.find('\t') == std::string_view::npos &&
+                   line.find('\r') == std::string_view::npos,
+               "input " + fuzz::Escaped(input) + "\nline " + fuzz::Escaped(line) + " is " +
+                   std::to_string(width) + " columns, the table " + std::to_string(expected));
+  }
 }
 
 // For one input in five (chosen by its size, so that the data are read as before): the
@@ -362,23 +364,10 @@ int RunUtf8(Settings settings, FuzzedDataProvider& in) {
   for (char& c : input) {
     if (c == '<') c = '{';
   }
-
-  common::StringSink consoleText;
-  common::Console console(consoleText, common::ConsoleMode{});
-  common::NoKeyboard keyboard;
-  formatter::RunContext ctx(console, keyboard);
-  ctx.settings = settings;
-  Utf8Sink sink;
-  ctx.output = &sink;
-  common::StringLineSource source(input);
-  common::CellStore& store = fuzz::SharedStore();
-  store.Clear();
-  try {
-    formatter::ScanLines(ctx, source, store);
-  } catch (const fuzz::OutputBudgetExceeded&) {
-    return 0;
-  }
-  CheckUtf8Lines(ctx, sink.text, input);
+  const RunOutput run = RunWith(settings, input, formatter::WorkerTuning());
+  if (run.overBudget) return 0;
+  FUZZ_CHECK(run.status == 0, "status " + std::to_string(run.status));
+  CheckUtf8Lines(run.settings, run.layout, run.output, input);
   CompareThreads(settings, input, input.size());
   return 0;
 }
