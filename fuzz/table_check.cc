@@ -35,13 +35,16 @@ CheckingSink::CheckingSink(const formatter::RunContext& ctx, std::size_t budget,
 void CheckingSink::Write(std::string_view bytes) {
   written_ += bytes.size();
   if (written_ > budget_) throw OutputBudgetExceeded{};
-  // Every output line is written as its bytes and then CR LF in a call of its own.
-  if (bytes == "\r\n") {
-    FinishLine();
-    pending_.clear();
-    return;
-  }
+  // Lines come in pieces (margin, text, CR LF) or many in one call (gathered rows); no
+  // line holds an LF, so each CR LF ends one.
   pending_.append(bytes);
+  std::size_t end;
+  while ((end = pending_.find("\r\n")) != std::string::npos) {
+    const std::string rest = pending_.substr(end + 2);
+    pending_.resize(end);
+    FinishLine();
+    pending_ = rest;
+  }
 }
 
 void CheckingSink::FinishLine() {
