@@ -31,6 +31,13 @@ struct CellSlice {
   bool rowStart = false;  // the cell begins a row
 };
 
+// Empties a job's buffer for reuse; a buffer grown far beyond its usual size gives the
+// room back.
+void ReleaseLarge(std::string& text, std::size_t usual) {
+  if (text.capacity() > kKeptRoomFactor * usual) std::string().swap(text);
+  text.clear();
+}
+
 struct JobCells {
   std::string texts;
   std::vector<CellSlice> cells;
@@ -45,18 +52,11 @@ struct JobCells {
   bool Full(const WorkerTuning& tuning) const {
     return texts.size() >= tuning.jobTextSize || cells.size() >= kMostJobCells;
   }
-  // Empties the job for reuse; very large buffers are given back.
   void Reset(const WorkerTuning& tuning) {
-    if (texts.capacity() > kKeptRoomFactor * tuning.jobTextSize) std::string().swap(texts);
-    texts.clear();
+    ReleaseLarge(texts, tuning.jobTextSize);
     cells.clear();
   }
 };
-
-void ReleaseLarge(std::string& text, std::size_t usual) {
-  if (text.capacity() > kKeptRoomFactor * usual) std::string().swap(text);
-  text.clear();
-}
 
 struct RowJob {
   JobCells cells;
