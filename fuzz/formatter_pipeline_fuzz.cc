@@ -330,16 +330,28 @@ void CheckUtf8Lines(const Settings& s, const formatter::TableLayout& layout, con
   }
 }
 
+// The runs checked line by line write their rows line by line.
+formatter::WorkerTuning LineByLine() {
+  formatter::WorkerTuning tuning;
+  tuning.threads = 0;
+  tuning.gatherRows = false;
+  return tuning;
+}
+
 // For one input in five (chosen by its size, so that the data are read as before): the
-// tables written with every table on worker threads, in jobs and output limits drawn from
-// the size, must be the tables written on one thread.
+// tables written with their rows gathered on one thread, or (one in ten) with every table
+// on worker threads in jobs and output limits drawn from the size, must be the tables
+// written line by line.
 void CompareThreads(const Settings& settings, const std::string& input, std::size_t size) {
   if (size % 5 != 0) return;
-  formatter::WorkerTuning plain;
-  plain.threads = 0;
+  const formatter::WorkerTuning plain = LineByLine();
   formatter::WorkerTuning threaded;
-  threaded.threads = static_cast<int>(1 + size % 3);
-  threaded.minCells = 0;
+  if (size % 2 == 0) {
+    threaded.threads = static_cast<int>(1 + size % 3);
+    threaded.minCells = 0;
+  } else {
+    threaded.threads = 0;
+  }
   threaded.jobTextSize = 1 + size % 97;
   threaded.jobOutputSize = size % 3 == 0 ? size % 2000 : std::size_t{1} << 20;
   const RunOutput one = RunWith(settings, input, plain);
@@ -364,7 +376,7 @@ int RunUtf8(Settings settings, FuzzedDataProvider& in) {
   for (char& c : input) {
     if (c == '<') c = '{';
   }
-  const RunOutput run = RunWith(settings, input, formatter::WorkerTuning());
+  const RunOutput run = RunWith(settings, input, LineByLine());
   if (run.overBudget) return 0;
   FUZZ_CHECK(run.status == 0, "status " + std::to_string(run.status));
   CheckUtf8Lines(run.settings, run.layout, run.output, input);
@@ -388,6 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   common::NoKeyboard keyboard;
   formatter::RunContext ctx(console, keyboard);
   ctx.settings = settings;
+  ctx.workerTuning = LineByLine();
   fuzz::CheckingSink sink(ctx, kOutputBudget, words);
   ctx.output = &sink;
   fuzz::TrackingLineSource source(input, sink);

@@ -35,16 +35,14 @@ CheckingSink::CheckingSink(const formatter::RunContext& ctx, std::size_t budget,
 void CheckingSink::Write(std::string_view bytes) {
   written_ += bytes.size();
   if (written_ > budget_) throw OutputBudgetExceeded{};
-  // Lines come in pieces (margin, text, CR LF) or many in one call (gathered rows); no
-  // line holds an LF, so each CR LF ends one.
-  pending_.append(bytes);
-  std::size_t end;
-  while ((end = pending_.find("\r\n")) != std::string::npos) {
-    const std::string rest = pending_.substr(end + 2);
-    pending_.resize(end);
+  // Every output line is written as its bytes and then CR LF in a call of its own (the
+  // runs checked here write rows line by line: a cell's text may hold CR LF).
+  if (bytes == "\r\n") {
     FinishLine();
-    pending_ = rest;
+    pending_.clear();
+    return;
   }
+  pending_.append(bytes);
 }
 
 void CheckingSink::FinishLine() {
