@@ -11,7 +11,7 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 
 .PHONY: all prerequisites build build-asan run test test-gcc test-asan install package bench \
-        fuzz clean
+        fuzz tsan clean
 
 all: build
 
@@ -55,6 +55,18 @@ FUZZ_SECONDS ?= 60
 fuzz: build-asan
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run_fuzzers.sh $(ASAN_BUILD)/bin
 
+# The tests of the worker threads, and two large tables written on them, under
+# ThreadSanitizer (clang, build-tsan/).
+TSAN_BUILD ?= build-tsan
+tsan: prerequisites
+	@test -f $(TSAN_BUILD)/CMakeCache.txt || cmake -S . -B $(TSAN_BUILD) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DBOXGRID_WERROR=ON \
+	  -DBOXGRID_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target boxgrid boxgrid_common_tests \
+	  boxgrid_formatter_tests boxgrid_extractor_tests cellpull
+	python3 bench/gen_inputs.py >/dev/null
+	TSAN_OPTIONS=halt_on_error=1 sh tools/tsan-check $(TSAN_BUILD)/bin bench/data
+
 BENCH_BUILD ?= build-bench
 BENCH_ARGS  ?=
 
@@ -67,4 +79,4 @@ bench: prerequisites
 	python3 bench/run_bench.py --bin-dir $(abspath $(BENCH_BUILD))/bin $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(TSAN_BUILD)

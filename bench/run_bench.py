@@ -284,9 +284,13 @@ def measure_case(runner, case, runs, timeout, log):
     return True
 
 
-def cat_case(runner, source_case_key, path, size, label):
+# The prefix that runs a command on one CPU.
+ONE_CPU = ("taskset", "-c", "0")
+
+
+def cat_case(runner, source_case_key, path, size, label, prefix=()):
     other = os.path.join(runner.out_dir, "cat-copy")
-    case = Case(f"cat:{source_case_key}", label, size, ["cat", path], path, other,
+    case = Case(f"cat:{source_case_key}", label, size, [*prefix, "cat", path], path, other,
                 check=lambda c: "" if os.path.getsize(c.output_path) == os.path.getsize(path)
                 else "copy differs in size", group="cat")
     return case
@@ -391,13 +395,14 @@ class Bench:
                                 timeout or self.args.timeout, self.log)
         return measured
 
-    def measure_with_floor(self, case, runs=None, timeout=None):
-        """Measures case, then `cat` of its output, then removes both outputs."""
+    def measure_with_floor(self, case, runs=None, timeout=None, prefix=()):
+        """Measures case, then `cat` of its output (run behind `prefix` as well), then
+        removes both outputs."""
         self.add(case)
         measured = self.measure(case, runs, timeout)
         if measured and case.out_bytes:
             floor = self.add(cat_case(self.runner, case.key, case.output_path, case.size,
-                                      f"cat ({case.label} output)"))
+                                      f"cat ({case.label} output)", prefix))
             if self.measure(floor):
                 case.cat_out = floor
             floor.cat_out = floor
@@ -405,14 +410,22 @@ class Bench:
         remove(case.output_path)
         return measured
 
-    def input_floor(self, key, path, size, label, users):
-        floor = self.add(cat_case(self.runner, key, path, size, label))
+    def input_floor(self, key, path, size, label, users, prefix=()):
+        floor = self.add(cat_case(self.runner, key, path, size, label, prefix))
         if self.measure(floor):
             floor.cat_in = floor
             for user in users:
                 if user is not None:
                     user.cat_in = floor
         remove(floor.output_path)
+
+    def one_core(self, case):
+        """The same case on one CPU (`taskset -c 0`), with its floor on that CPU too."""
+        single = Case(f"{case.key.split(':')[0]}-1cpu:{case.size}", f"{case.label}, 1 CPU",
+                      case.size, [*ONE_CPU, *case.argv], case.input_path, case.output_path,
+                      case.stdout_path, case.check, group=f"{case.group}-1cpu")
+        self.measure_with_floor(single, prefix=ONE_CPU)
+        return single
 
     def utf8_case(self, size, out):
         """boxgrid /5 /UTF8 on the column-count table of mixed UTF-8 text."""
@@ -471,6 +484,9 @@ class Bench:
             tsv_in = os.path.join(data, f"table-{size}.tsv")
             count = self.count_case(size, count_in, out)
             self.measure_with_floor(count)
+            one_cpu = size == sizes[-1] and not args.stub and shutil.which(ONE_CPU[0])
+            if one_cpu:
+                self.one_core(count)
             self.measure_with_floor(self.utf8_case(size, out))
             if size == PIPE_SIZE and not args.stub:
                 self.measure_with_floor(self.pipe_case(size, count_in, out))
@@ -481,6 +497,8 @@ class Bench:
                           os.path.join(out, "messages.txt"),
                           None if args.stub else check_boxgrid, group="boxgrid-markup")
             self.measure_with_floor(markup)
+            if one_cpu:
+                self.one_core(markup)
             csv_in = os.path.join(data, f"table-{size}.csv")
             delimited = []
             for form, source in (("tsv", tsv_in), ("csv", csv_in)):
@@ -537,6 +555,10 @@ class Bench:
                         None if args.stub else check_cellpull(cells), group="cellpull")
             self.measure_with_floor(pull)
             self.input_floor(f"doc-in:{size}", doc, size, "cat (document)", [pull])
+            if size == docs[-1] and not args.stub and shutil.which(ONE_CPU[0]):
+                single = self.one_core(pull)
+                self.input_floor(f"doc-in-1cpu:{size}", doc, size, "cat (document), 1 CPU",
+                                 [single], ONE_CPU)
         if docs:
             # /ALL on the largest document: its markers of other attribute bytes (near
             # misses between the cells) count too.
@@ -750,8 +772,11 @@ def check_targets(bench):
         big = get(f"boxgrid-{form}:1m")
         compare(f"boxgrid {label} 1M rows vs column -t", big, 0.5, get("column:1m"),
                 "column -t")
-        compare(f"boxgrid {label} 1M rows vs cat of its output", big, 20,
+        compare(f"boxgrid {label} 1M rows vs cat of its output", big, 4,
                 big.cat_out if big else None, "cat")
+        single = get(f"boxgrid-{form}-1cpu:1m")
+        compare(f"boxgrid {label} 1M rows on 1 CPU vs cat of its output on 1 CPU", single, 8,
+                single.cat_out if single else None, "cat")
         compare(f"boxgrid {label} 1M rows vs 100k rows", big, 11,
                 get(f"boxgrid-{form}:100k"), "the 100k run")
     compare("boxgrid /UTF8 mixed text 1M rows vs the ASCII table without /UTF8",
@@ -770,8 +795,11 @@ def check_targets(bench):
             "the run on the file")
     pull = get("cellpull:200mb")
     compare("cellpull 200 MB vs 50 MB", pull, 4.4, get("cellpull:50mb"), "the 50 MB run")
-    compare("cellpull 200 MB vs cat of the document", pull, 5, pull.cat_in if pull else None,
+    compare("cellpull 200 MB vs cat of the document", pull, 2, pull.cat_in if pull else None,
             "cat")
+    single = get("cellpull-1cpu:200mb")
+    compare("cellpull 200 MB on 1 CPU vs cat of the document on 1 CPU", single, 3,
+            single.cat_in if single else None, "cat")
     compare("cellpull /ALL 200 MB vs without /ALL", get("cellpull-all:200mb"), 1.1, pull,
             "the run without")
 

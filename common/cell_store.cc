@@ -15,7 +15,7 @@ namespace common {
 namespace {
 
 constexpr size_t kBuffer = 1 << 16;
-constexpr size_t kHeader = 11;  // column code, alignment code, data-text flag, 8-byte length
+constexpr size_t kHeader = CELL_RECORD_HEADER;
 
 }  // namespace
 
@@ -79,6 +79,7 @@ void CellStore::Clear() {
   readPos_ = 0;
   readOffset_ = 0;
   count_ = 0;
+  pieceStarts_.clear();
   if (fileSize_ > 0 && ::ftruncate(fd_, 0) != 0) FailIo("write", directory_, errno);
   fileSize_ = 0;
 }
@@ -98,17 +99,9 @@ void CellStore::WriteAt(std::string_view bytes) {
 }
 
 void CellStore::FlushWrites() {
+  if (!writeBuffer_.empty()) pieceStarts_.push_back(fileSize_);
   WriteAt(writeBuffer_);
   writeBuffer_.clear();
-}
-
-void CellStore::AppendText(std::string_view text) {
-  if (text.size() >= kBuffer) {
-    FlushWrites();
-    WriteAt(text);
-  } else {
-    writeBuffer_.append(text);
-  }
 }
 
 void CellStore::AppendParts(int column, int align, std::string_view head, std::string_view tail,
@@ -117,16 +110,18 @@ void CellStore::AppendParts(int column, int align, std::string_view head, std::s
   header[0] = static_cast<char>(ColumnCode(column));
   header[1] = static_cast<char>(align);
   header[2] = dataText ? 1 : 0;
-  std::uint64_t size = head.size() + tail.size();
+  const std::uint64_t size = head.size() + tail.size();
   std::memcpy(header + 3, &size, sizeof size);
-  if (writeBuffer_.size() + kHeader + size > kBuffer) FlushWrites();
+  if (writeBuffer_.size() + kHeader + size > writeBufferSize_) FlushWrites();
   writeBuffer_.append(header, kHeader);
-  if (size < kBuffer) {  // the record fits: most do
+  if (size >= writeBufferSize_) {
+    // The header alone begins a piece; the text follows it straight to the file.
+    FlushWrites();
+    WriteAt(head);
+    WriteAt(tail);
+  } else {
     writeBuffer_.append(head);
     writeBuffer_.append(tail);
-  } else {
-    AppendText(head);
-    AppendText(tail);
   }
   ++count_;
 }
@@ -178,13 +173,46 @@ bool CellStore::ReadExact(char* out, size_t count) {
 bool CellStore::Next(CellRecord& record) {
   char header[kHeader];
   if (!ReadExact(header, kHeader)) return false;
-  record.column = ColumnFromCode(static_cast<unsigned char>(header[0]));
-  record.align = static_cast<unsigned char>(header[1]);
-  record.dataText = header[2] != 0;
-  std::uint64_t size = 0;
-  std::memcpy(&size, header + 3, sizeof size);
+  const std::uint64_t size = ReadRecordHeader(header, record);
   record.text.resize(size);
   return ReadExact(record.text.data(), size);
+}
+
+bool CellStore::NextView(CellRecord& record, std::string_view& text) {
+  const size_t held = readBuffer_.size() - readPos_;
+  if (held >= kHeader) {
+    const char* header = readBuffer_.data() + readPos_;
+    const std::uint64_t size = ReadRecordHeader(header, record);
+    if (size <= held - kHeader) {
+      text = std::string_view(header + kHeader, static_cast<size_t>(size));
+      readPos_ += kHeader + static_cast<size_t>(size);
+      return true;
+    }
+  }
+  char header[kHeader];
+  if (!ReadExact(header, kHeader)) return false;
+  const std::uint64_t size = ReadRecordHeader(header, record);
+  crossing_.resize(size);
+  if (!ReadExact(crossing_.data(), size)) return false;
+  text = crossing_;
+  return true;
+}
+
+}  // namespace common
+
+namespace common {
+
+void CellStore::ReadPiece(std::uint64_t offset, std::size_t size, std::string& bytes) const {
+  bytes.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n =
+        ::pread(fd_, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailIo("read", directory_, errno);
+    if (n == 0) FailIo("read", directory_, EIO);  // the file is shorter than its records
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace common

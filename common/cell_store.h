@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/process.h"
 
@@ -29,7 +31,9 @@ int ColumnFromCode(int code);
 /// The scratch store of one run.
 class CellStore {
  public:
-  CellStore() = default;
+  /// A store that writes its records `writeBufferSize` bytes at a time (tests cut a small
+  /// table into many pieces with a small buffer).
+  explicit CellStore(std::size_t writeBufferSize = 1 << 16) : writeBufferSize_(writeBufferSize) {}
   CellStore(const CellStore&) = delete;
   CellStore& operator=(const CellStore&) = delete;
   /// Closes and removes the file.
@@ -51,6 +55,27 @@ class CellStore {
   void Rewind();
   /// Reads the next record; false at the end.
   bool Next(CellRecord& record);
+  /// Reads the next record's fields into `record` (its text left alone) and views its text
+  /// in `text`, which stays valid until the next read; copies only a record that crosses
+  /// the read buffer's end.  False at the end.
+  bool NextView(CellRecord& record, std::string_view& text);
+  /// The file offsets at which the buffers written so far begin: each begins with a record,
+  /// and one begins at least every write buffer of records, so the store can be read in pieces
+  /// on several threads (ReadPiece, ForEachRecord).
+  const std::vector<std::uint64_t>& PieceStarts() const { return pieceStarts_; }
+  /// The bytes on disk (every record appended, after Rewind).
+  std::uint64_t Size() const { return fileSize_; }
+  /// The file offset of the record that Next or NextView reads next.
+  std::uint64_t Position() const { return readOffset_ - (readBuffer_.size() - readPos_); }
+  /// Reads the `size` bytes at `offset` into `bytes`; safe on any thread while nothing is
+  /// appended.  A failure is "Cannot read DIRECTORY: REASON".
+  void ReadPiece(std::uint64_t offset, std::size_t size, std::string& bytes) const;
+  /// Calls `use(record, text)` for each record of `bytes`, whole records as ReadPiece reads
+  /// them between piece starts (record.text is left alone); false when `bytes` end inside
+  /// a record.
+  template <class Use>
+  static bool ForEachRecord(std::string_view bytes, Use&& use);
+
   /// The number of records appended since the last Clear.
   std::uint64_t Count() const { return count_; }
   /// The file's path (empty before Create).
@@ -64,8 +89,7 @@ class CellStore {
   void FlushWrites();
   void AppendParts(int column, int align, std::string_view head, std::string_view tail,
                    bool dataText);
-  void AppendText(std::string_view text);  // the bytes of a record after its header
-  void WriteAt(std::string_view bytes);    // at the end of the file
+  void WriteAt(std::string_view bytes);  // at the end of the file
   bool ReadExact(char* out, size_t count);
 
   int fd_ = -1;
@@ -75,9 +99,41 @@ class CellStore {
   std::uint64_t fileSize_ = 0;  // bytes on disk
   std::uint64_t count_ = 0;
   std::string readBuffer_;
+  std::size_t writeBufferSize_;
+  std::vector<std::uint64_t> pieceStarts_;
+  std::string crossing_;  // a record's text that crosses the read buffer's end (NextView)
   size_t readPos_ = 0;
   std::uint64_t readOffset_ = 0;  // file offset of readBuffer_'s end
 };
+
+/// The size of a stored record's header: column code, alignment code, data-text flag and
+/// the text's 8-byte length.
+inline constexpr std::size_t CELL_RECORD_HEADER = 11;
+
+/// Sets the fields of `record` from a stored header (CELL_RECORD_HEADER bytes at `header`)
+/// and returns the size of the text that follows it.
+inline std::uint64_t ReadRecordHeader(const char* header, CellRecord& record) {
+  record.column = ColumnFromCode(static_cast<unsigned char>(header[0]));
+  record.align = static_cast<unsigned char>(header[1]);
+  record.dataText = header[2] != 0;
+  std::uint64_t size = 0;
+  std::memcpy(&size, header + 3, sizeof size);
+  return size;
+}
+
+template <class Use>
+bool CellStore::ForEachRecord(std::string_view bytes, Use&& use) {
+  CellRecord record;
+  while (!bytes.empty()) {
+    if (bytes.size() < CELL_RECORD_HEADER) return false;
+    const std::uint64_t size = ReadRecordHeader(bytes.data(), record);
+    bytes.remove_prefix(CELL_RECORD_HEADER);
+    if (size > bytes.size()) return false;
+    use(record, bytes.substr(0, static_cast<std::size_t>(size)));
+    bytes.remove_prefix(static_cast<std::size_t>(size));
+  }
+  return true;
+}
 
 /// The folder for scratch files: $TMPDIR when set and not empty, else /tmp.
 std::string ScratchDirectory();

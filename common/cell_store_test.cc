@@ -194,3 +194,83 @@ TEST(CellStoreTest, FolderWithTrailingSlashIsNamedAsGiven) {
 
 }  // namespace
 }  // namespace common
+
+namespace common {
+namespace {
+
+// Read piece by piece, between the piece starts, the store gives back every record in
+// order: pieces begin with a record, also around a text longer than the write buffer.
+TEST(CellStorePiecesTest, PiecesHoldWholeRecords) {
+  TestDir dir;
+  CellStore store(32);
+  store.Create(dir.Path());
+  const std::vector<std::string> texts = {"a", "", std::string(100, 'x'), "bc", "def", "\x01"};
+  std::string expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      store.Append(static_cast<int>(i % 20) + 1, 2, texts[i], i % 2 == 0);
+      expected += std::to_string(i % 20 + 1) + (i % 2 == 0 ? "d" : "m") + texts[i] + "|";
+    }
+  }
+  store.Rewind();
+  std::vector<std::uint64_t> starts = store.PieceStarts();
+  ASSERT_GT(starts.size(), 3u);
+  EXPECT_EQ(starts.front(), 0u);
+  starts.push_back(store.Size());
+  std::string read;
+  std::string bytes;
+  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+    store.ReadPiece(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p]), bytes);
+    EXPECT_TRUE(CellStore::ForEachRecord(bytes, [&read](const CellRecord& r, std::string_view t) {
+      read += std::to_string(r.column) + (r.dataText ? "d" : "m") + std::string(t) + "|";
+    }));
+  }
+  EXPECT_EQ(read, expected);
+  // A piece cut inside a record says so.
+  store.ReadPiece(0, 5, bytes);
+  EXPECT_FALSE(CellStore::ForEachRecord(bytes, [](const CellRecord&, std::string_view) {}));
+}
+
+}  // namespace
+}  // namespace common
+
+namespace common {
+namespace {
+
+// A record written from two pieces reads back as one text, whole in its piece, also when
+// the two together outgrow the write buffer.
+TEST(CellStorePiecesTest, JoinedRecordsReadBackWhole) {
+  TestDir dir;
+  CellStore store(32);
+  store.Create(dir.Path());
+  const std::pair<std::string, std::string> parts[] = {{"a", " "},
+                                                       {"", ""},
+                                                       {std::string(40, 'x'), " "},
+                                                       {"", std::string(40, 'y')},
+                                                       {"bc", "d"},
+                                                       {std::string(31, 'z'), "!"}};
+  std::string expected;
+  for (const auto& [head, tail] : parts) {
+    store.AppendJoined(3, 6, head, tail);
+    expected += head + tail + "|";
+  }
+  store.Rewind();
+  std::vector<std::uint64_t> starts = store.PieceStarts();
+  starts.push_back(store.Size());
+  std::string read;
+  std::string bytes;
+  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+    store.ReadPiece(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p]), bytes);
+    EXPECT_TRUE(CellStore::ForEachRecord(bytes, [&read](const CellRecord& r, std::string_view t) {
+      EXPECT_EQ(r.column, 3);
+      EXPECT_EQ(r.align, 6);
+      EXPECT_FALSE(r.dataText);
+      read += std::string(t) + "|";
+    }));
+  }
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(store.Count(), std::size(parts));
+}
+
+}  // namespace
+}  // namespace common

@@ -2,10 +2,8 @@
 
 namespace common {
 
-bool EscapePoller::EscapePressed() {
+bool EscapePoller::PollNow() {
   if (!keyboard_.Present()) return false;
-  // Reading the clock on every call would cost more than the work between calls.
-  if ((++counter_ & 15) != 1) return false;
   auto now = std::chrono::steady_clock::now();
   if (now - last_ < std::chrono::milliseconds(5)) return false;
   last_ = now;

@@ -60,9 +60,15 @@ class EscapePoller {
  public:
   explicit EscapePoller(Keyboard& keyboard) : keyboard_(keyboard) {}
   /// True when Escape was pressed since the last poll; other keys are read and ignored.
-  bool EscapePressed();
+  /// Inline: it runs once per cell and record, and almost always returns at its first test.
+  bool EscapePressed() {
+    // Reading the clock on every call would cost more than the work between calls.
+    if ((++counter_ & 15) != 1) return false;
+    return PollNow();
+  }
 
  private:
+  bool PollNow();
   Keyboard& keyboard_;
   unsigned counter_ = 0;
   std::chrono::steady_clock::time_point last_{};

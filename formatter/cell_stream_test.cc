@@ -521,5 +521,38 @@ TEST(ScanInput, FailuresEndWithStatusOneAndNoStoreLeft) {
   }
 }
 
+// A large table written on worker threads: the same file as on one thread, and a failed
+// write on the writing thread ends the run as on one thread, no scratch file left.
+TEST(ScanInput, TablesOnWorkerThreadsWriteTheSameAndFailTheSame) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    input += "row " + std::to_string(i) + "\n" + std::to_string(i * 7 % 1000) + ".5\nsome words\n";
+  }
+  std::string written[2];
+  for (int threads : {0, 3}) {
+    FileRun run;
+    run.ctx.settings.columnCount = 3;
+    run.ctx.settings.width = 40;
+    run.ctx.settings.pageWidth = 60;
+    run.ctx.workerTuning.threads = threads;
+    run.ctx.workerTuning.minCells = 0;
+    run.work.WriteFile("in.txt", input);
+    ASSERT_EQ(run.Run(), 0) << run.message;
+    written[threads == 0 ? 0 : 1] = common::ReadWholeFile(run.work.Join("out.tab"));
+    EXPECT_TRUE(run.TmpEmpty());
+
+    FileRun full;
+    full.ctx.settings = run.ctx.settings;
+    full.ctx.settings.outputFile = "/dev/full";
+    full.ctx.workerTuning = run.ctx.workerTuning;
+    full.work.WriteFile("in.txt", input);
+    EXPECT_EQ(full.Run(), common::EXIT_IO_FAILURE);
+    EXPECT_EQ(full.message, "Cannot write /dev/full: No space left on device");
+    EXPECT_TRUE(full.TmpEmpty());
+  }
+  EXPECT_GT(written[0].size(), 200000u);
+  EXPECT_EQ(written[1], written[0]);
+}
+
 }  // namespace
 }  // namespace formatter

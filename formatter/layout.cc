@@ -5,6 +5,7 @@
 
 #include "common/platform_services.h"
 #include "common/strings.h"
+#include "formatter/row_workers.h"
 #include "formatter/rows.h"
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
@@ -215,55 +216,60 @@ void FinishLayout(RunContext& ctx) {
   }
 }
 
-bool RenderTable(RunContext& ctx, common::CellStore& store) {
-  std::array<int, MAX_COLUMNS + 1> widest{};
-  std::array<DecimalBlock, MAX_COLUMNS + 1> blocks{};
-  const common::TextMode mode =
-      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
-  ctx.layout.widestClusters.fill(0);
-  const bool decimal = ctx.settings.alignNumeric == ALIGN_DECIMAL;
-  bool headerRow = true;
-  int previous = 0;  // column of the last record, rows cut as the row pass cuts them
-  int n = 0;
-  bool seen = false;
-  common::CellRecord record;
-  store.Rewind();
-  while (store.Next(record)) {
-    CheckEscape(ctx);
-    const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS) continue;
-    if (previous > 0 && (c == 1 || c < previous)) headerRow = false;
-    previous = c;
-    if (record.text.empty()) continue;
-    n = std::max(n, c);
-    seen = true;
-    const TextMarks marks = MarksOf(record.dataText);
-    const bool tabs = record.text.find('\t') != std::string::npos;
-    if (mode == common::TextMode::UTF8) {
-      const CellMeasure m = tabs ? MeasureCell(ExpandTabs(record.text, mode, marks), mode, marks)
-                                 : MeasureCell(record.text, mode, marks);
-      widest[c] = std::max(widest[c], m.widestLine);
-      ctx.layout.widestClusters[c] = std::max(ctx.layout.widestClusters[c], m.widestCluster);
-    } else {
-      const int w = tabs ? WidestLine(ExpandTabs(record.text, mode, marks), mode, marks)
-                         : WidestLine(record.text, mode, marks);
-      widest[c] = std::max(widest[c], w);
-    }
-    if (decimal && !headerRow) {
-      const std::string_view number = NumberCell(record.text, marks);
-      if (!number.empty()) {
-        WidenBlock(blocks[c], number);
-        widest[c] = std::max(widest[c], ClampToInt(static_cast<long long>(blocks[c].Width())));
-      }
+void MeasureInto(ColumnMeasures& into, int column, std::string_view text, bool dataText,
+                 bool numberCell, common::TextMode mode) {
+  const std::size_t c = static_cast<std::size_t>(column);
+  const TextMarks marks = MarksOf(dataText);
+  // Measured as the row pass writes it: TABs expanded (a number's TAB turns into blanks).
+  std::string expanded;
+  if (text.find('\t') != std::string_view::npos) {
+    expanded = ExpandTabs(text, mode, marks);
+    text = expanded;
+  }
+  if (mode == common::TextMode::UTF8) {
+    const CellMeasure m = MeasureCell(text, mode, marks);
+    into.widest[c] = std::max(into.widest[c], m.widestLine);
+    into.widestClusters[c] = std::max(into.widestClusters[c], m.widestCluster);
+  } else {
+    into.widest[c] = std::max(into.widest[c], WidestLine(text, mode, marks));
+  }
+  if (numberCell) {
+    const std::string_view number = NumberCell(text, marks);
+    if (!number.empty()) {
+      WidenBlock(into.blocks[c], number);
+      into.widest[c] =
+          std::max(into.widest[c], ClampToInt(static_cast<long long>(into.blocks[c].Width())));
     }
   }
-  if (!seen) return false;
-  ctx.layout.decimalBlocks = blocks;
+}
 
-  ComputeWidths(ctx, widest, n);
+void MergeMeasures(ColumnMeasures& into, const ColumnMeasures& from) {
+  for (std::size_t c = 1; c <= MAX_COLUMNS; ++c) {
+    DecimalBlock& block = into.blocks[c];
+    block.integerWidth = std::max(block.integerWidth, from.blocks[c].integerWidth);
+    block.restWidth = std::max(block.restWidth, from.blocks[c].restWidth);
+    // A block widened by both parts can be wider than either part's widest line.
+    into.widest[c] = std::max(
+        {into.widest[c], from.widest[c], ClampToInt(static_cast<long long>(block.Width()))});
+    into.widestClusters[c] = std::max(into.widestClusters[c], from.widestClusters[c]);
+  }
+}
+
+bool RenderTable(RunContext& ctx, common::CellStore& store) {
+  const unsigned workers = WorkersFor(ctx, store.Count());
+  const TableMeasure measure = MeasureTable(ctx, store, workers);
+  ctx.layout.widestClusters = measure.columns.widestClusters;
+  if (measure.columnCount == 0) return false;
+  ctx.layout.decimalBlocks = measure.columns.blocks;
+
+  ComputeWidths(ctx, measure.columns.widest, measure.columnCount);
   AdjustColumns(ctx);
   FinishLayout(ctx);
-  RowPass(ctx, store);
+  if (workers > 0 && RowWorkersFit(ctx, measure.largest)) {
+    RowPassOnWorkers(ctx, store, workers);
+  } else {
+    RowPass(ctx, store);
+  }
   return true;
 }
 

@@ -53,6 +53,23 @@ int WidestLine(std::string_view text, common::TextMode mode = common::TextMode::
 CellMeasure MeasureCell(std::string_view text, common::TextMode mode,
                         TextMarks marks = MARKED_TEXT);
 
+/// The measures of a table's cells that its layout takes, per column (index 1..20).
+struct ColumnMeasures {
+  std::array<int, MAX_COLUMNS + 1> widest{};           ///< widest line (or number block)
+  std::array<int, MAX_COLUMNS + 1> widestClusters{};   ///< widest cluster (UTF-8 mode)
+  std::array<DecimalBlock, MAX_COLUMNS + 1> blocks{};  ///< /ALIGNN=D number blocks
+};
+
+/// Adds the measures of one stored cell of column `column` (1..20) to `into`, its TABs
+/// expanded; `numberCell`: a number there joins the column's block (/ALIGNN=D, below the
+/// header row).
+void MeasureInto(ColumnMeasures& into, int column, std::string_view text, bool dataText,
+                 bool numberCell, common::TextMode mode);
+
+/// Merges measures taken of other cells of the same table into `into`: the result does not
+/// depend on how the cells were shared out.
+void MergeMeasures(ColumnMeasures& into, const ColumnMeasures& from);
+
 /// The widths of the layout, before adjustments, for `widest` (index 1..n), n columns.
 /// Exposed for tests; RenderTable uses it.
 void ComputeWidths(RunContext& ctx, const std::array<int, MAX_COLUMNS + 1>& widest, int n);

@@ -28,14 +28,6 @@ void WriteBlanks(common::ByteSink& sink, size_t count) {
   }
 }
 
-// Blanks in front of a centred table line: half the free page width, an exact half going
-// to the even neighbour; none when the table is as wide as the page or wider.
-size_t CentreMargin(const RunContext& ctx) {
-  long long free = static_cast<long long>(ctx.settings.pageWidth) - ctx.layout.tableWidth;
-  if (free <= 0) return 0;
-  return static_cast<size_t>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
-}
-
 common::TextMode ModeOf(const RunContext& ctx) {
   return ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
 }
@@ -81,9 +73,16 @@ void WriteCaption(RunContext& ctx) {
 
 }  // namespace
 
+size_t CentreMargin(const Settings& settings, const TableLayout& layout) {
+  long long free = static_cast<long long>(settings.pageWidth) - layout.tableWidth;
+  if (free <= 0) return 0;
+  return static_cast<size_t>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
+}
+
 void WriteOutputLine(RunContext& ctx, std::string_view line, bool centre) {
   size_t margin = 0;
-  if (centre && ctx.layout.tableWidth != ctx.settings.pageWidth) margin = CentreMargin(ctx);
+  if (centre && ctx.layout.tableWidth != ctx.settings.pageWidth)
+    margin = CentreMargin(ctx.settings, ctx.layout);
   if (ctx.output != nullptr) {
     if (margin > 0) WriteBlanks(*ctx.output, margin);
     if (ctx.settings.lineFeedOnly) {

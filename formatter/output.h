@@ -3,6 +3,7 @@
 // page can break before it, and repeats caption and header section on continued pages.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace formatter {
 
 struct RunContext;
+struct Settings;
+struct TableLayout;
 
 /// Header lines kept for repetition.
 inline constexpr int MAX_HEADER_LINES = 10;
@@ -18,14 +21,18 @@ inline constexpr int MAX_SECTION_LINES = 50;
 
 /// The output counters and saved lines of a run.
 struct PageState {
-  long long linesOnPage = 0;     ///< lines since the last page end
-  long long pagesCompleted = 0;  ///< page ends written
-  int tablePageCount = 0;        ///< StartPage calls since the table began
-  std::vector<std::string> headerLines;  ///< saved header section (at most 10)
-  int headerCount = 0;                   ///< header lines seen, saved or not
-  std::vector<std::string> sectionLines; ///< saved lines of the current row (at most 50)
-  int sectionCount = 0;                  ///< row lines seen, saved or not
+  long long linesOnPage = 0;              ///< lines since the last page end
+  long long pagesCompleted = 0;           ///< page ends written
+  int tablePageCount = 0;                 ///< StartPage calls since the table began
+  std::vector<std::string> headerLines;   ///< saved header section (at most 10)
+  int headerCount = 0;                    ///< header lines seen, saved or not
+  std::vector<std::string> sectionLines;  ///< saved lines of the current row (at most 50)
+  int sectionCount = 0;                   ///< row lines seen, saved or not
 };
+
+/// Blanks in front of a centred table line: half the free page width, an exact half going
+/// to the even neighbour; none when the table is as wide as the page or wider.
+std::size_t CentreMargin(const Settings& settings, const TableLayout& layout);
 
 /// Writes one line (CR LF, or LF with /LF), centred on the page width when `centre`, echoed
 /// in debug mode.  Under /UTF8 the line is given as the output writes it.

@@ -98,15 +98,15 @@ std::size_t TextRoom(const TableLayout& layout, int c, std::size_t buffer) {
 
 // The text line's skeleton in UTF-8 as the pieces between the cell areas (n + 1 of them),
 // cut once per layout and style.
-const std::vector<std::string>& TextPieces(RunContext& ctx, const std::string& skeleton,
-                                           std::size_t buffer) {
-  std::vector<std::string>& pieces = ctx.row.borders.textPieces;
+const std::vector<std::string>& TextPieces(const TableLayout& layout, BorderLines& borders,
+                                           const std::string& skeleton, std::size_t buffer) {
+  std::vector<std::string>& pieces = borders.textPieces;
   if (!pieces.empty()) return pieces;
-  const int n = ctx.layout.columnCount;
+  const int n = layout.columnCount;
   std::size_t from = 0;
   std::size_t position = buffer + 1;
   for (int c = 1; c <= n; ++c) {
-    const std::size_t w = TextRoom(ctx.layout, c, buffer);
+    const std::size_t w = TextRoom(layout, c, buffer);
     const std::size_t end = std::min(position, skeleton.size());
     pieces.push_back(common::Cp437ToUtf8(std::string_view(skeleton).substr(from, end - from)));
     from = std::min(position + w, skeleton.size());
@@ -118,13 +118,12 @@ const std::vector<std::string>& TextPieces(RunContext& ctx, const std::string& s
 
 // One text line of the row in UTF-8 mode: skeleton pieces and cell lines of exactly their
 // room in columns, so every line of the table has one display width.
-void BuildUtf8Line(RunContext& ctx, const std::string& skeleton, std::size_t buffer,
+void BuildUtf8Line(const Settings& settings, const TableLayout& layout, RowCells& row,
+                   const std::string& skeleton, std::size_t buffer,
                    const std::array<std::string_view, MAX_COLUMNS + 1>& numbers, int numeric,
                    std::string& line) {
-  RowCells& row = ctx.row;
-  const TableLayout& layout = ctx.layout;
   const int n = layout.columnCount;
-  const std::vector<std::string>& pieces = TextPieces(ctx, skeleton, buffer);
+  const std::vector<std::string>& pieces = TextPieces(layout, row.borders, skeleton, buffer);
   line.clear();
   std::size_t position = buffer + 1;
   for (int c = 1; c <= n; ++c) {
@@ -136,7 +135,7 @@ void BuildUtf8Line(RunContext& ctx, const std::string& skeleton, std::size_t buf
     if (position + w > skeleton.size()) {
       std::string dropped;
       if (!row.rest[c].empty()) {
-        AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, ctx.settings.rule,
+        AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule,
                        dropped, marks);
       }
     } else if (row.rest[c].empty()) {
@@ -145,20 +144,18 @@ void BuildUtf8Line(RunContext& ctx, const std::string& skeleton, std::size_t buf
       AppendDecimalNumber(numbers[c], w, block, line);
       row.rest[c] = {};
     } else {
-      AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, ctx.settings.rule,
-                     line, marks);
+      AppendCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule, line,
+                     marks);
     }
     position += w + 2 * buffer + 1;
   }
   line.append(pieces[static_cast<std::size_t>(n)]);
 }
 
-}  // namespace
-
-void RenderRow(RunContext& ctx) {
-  RowCells& row = ctx.row;
-  const Settings& settings = ctx.settings;
-  const TableLayout& layout = ctx.layout;
+// The text lines of the row in `row` and the line under it, each handed to `emit`.
+template <class Emit>
+void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells& row,
+                   Emit&& emit) {
   const int n = layout.columnCount;
   const std::size_t buffer = static_cast<std::size_t>(std::max(settings.buffer, 0));
   const bool headerRow = row.headerRow;
@@ -166,9 +163,6 @@ void RenderRow(RunContext& ctx) {
   const bool decimal = settings.alignNumeric == ALIGN_DECIMAL;
   const int numeric = decimal ? ALIGN_RIGHT : settings.alignNumeric;
   std::array<std::string_view, MAX_COLUMNS + 1> numbers{};  // the cells of the blocks
-
-  StartSectionState(ctx);
-  if (headerRow) StartPage(ctx);
 
   for (int c = 1; c <= n; ++c) {
     if (row.codes[c] == ALIGN_DEFAULT) {
@@ -187,8 +181,8 @@ void RenderRow(RunContext& ctx) {
   const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   while (AnyTextLeft(row, n)) {
     if (mode == common::TextMode::UTF8) {
-      BuildUtf8Line(ctx, skeleton, buffer, numbers, numeric, line);
-      EmitTableLine(ctx, line);
+      BuildUtf8Line(settings, layout, row, skeleton, buffer, numbers, numeric, line);
+      emit(std::string_view(line));
       continue;
     }
     // Each column's text area of the skeleton is overwritten by its cell line and blanks.
@@ -217,7 +211,7 @@ void RenderRow(RunContext& ctx) {
       std::fill(area.begin() + static_cast<std::ptrdiff_t>(used), area.end(), ' ');
       position += w + 2 * buffer + 1;
     }
-    EmitTableLine(ctx, line);
+    emit(std::string_view(line));
   }
 
   const bool noLines = settings.border == "N";
@@ -225,16 +219,41 @@ void RenderRow(RunContext& ctx) {
   if (!noLines) {
     const int set = settings.borderSetStart;
     if (row.lastRow) {
-      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_BOTTOM, mode));
+      emit(std::string_view(CachedBorderLine(row.borders, layout, set, LINE_BOTTOM, mode)));
     } else if (headerRow) {
-      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_HEADER_SEPARATOR, mode));
+      emit(std::string_view(
+          CachedBorderLine(row.borders, layout, set, LINE_HEADER_SEPARATOR, mode)));
     } else if (!noRowSeparator) {
-      EmitTableLine(ctx, CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR, mode));
+      emit(std::string_view(CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR, mode)));
     }
   }
-
   row.codes.fill(0);
   row.headerRow = false;
+}
+
+}  // namespace
+
+std::size_t AppendRowText(const Settings& settings, const TableLayout& layout, RowCells& row,
+                          std::size_t margin, std::string& out) {
+  const std::string_view lineEnd = settings.lineFeedOnly ? "\n" : "\r\n";
+  std::size_t lines = 0;
+  WriteRowLines(settings, layout, row, [&](std::string_view line) {
+    out.append(margin, ' ');
+    out.append(line);
+    out.append(lineEnd);
+    ++lines;
+  });
+  return lines;
+}
+
+void RenderRow(RunContext& ctx) {
+  const bool headerRow = ctx.row.headerRow;
+  StartSectionState(ctx);
+  if (headerRow) StartPage(ctx);
+  WriteRowLines(ctx.settings, ctx.layout, ctx.row,
+                [&ctx](std::string_view line) { EmitTableLine(ctx, line); });
+
+  const Settings& settings = ctx.settings;
 
   if (settings.pageLength > 0) {
     // The header row is never moved off the page that its caption and top border opened.
@@ -243,39 +262,89 @@ void RenderRow(RunContext& ctx) {
   }
 }
 
+void ClearRowCells(RowCells& row) {
+  for (std::string& text : row.texts) text.clear();
+  for (std::string_view& rest : row.rest) rest = {};
+}
+
+void SetRowCell(RowCells& row, int column, std::string_view text, int align, bool dataText,
+                common::TextMode mode) {
+  std::string& cell = row.texts[column];
+  if (text.find('\t') == std::string_view::npos) {
+    cell.assign(text);
+  } else {
+    cell = ExpandTabs(text, mode, MarksOf(dataText));
+  }
+  row.codes[column] = align;
+  row.dataTexts[column] = dataText;
+}
+
+std::size_t RowOutputBound(const RowCells& row, const TableLayout& layout, std::size_t margin) {
+  std::size_t longest = 0;
+  std::size_t total = 0;
+  for (const std::string& text : row.texts) {
+    longest = std::max(longest, text.size());
+    total += text.size();
+  }
+  const std::size_t lineSize = margin + 3 * static_cast<std::size_t>(layout.tableWidth) + 2;
+  return (longest + 2) * lineSize + 3 * total;
+}
+
+namespace {
+
+// The bytes of rows gathered before they are written, when rows are gathered at all.
+constexpr std::size_t kRowBuffer = 1 << 16;
+
+}  // namespace
+
 void RowPass(RunContext& ctx, common::CellStore& store) {
   RowCells& row = ctx.row;
   row.headerRow = true;
   row.lastRow = false;
   StartTableState(ctx);
+  const Settings& settings = ctx.settings;
+  const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+
+  // Without paging or echo the rows after the first are gathered and written in large
+  // pieces; a row that could write more than the buffer holds is written line by line.
+  const bool gather = settings.pageLength <= 0 && !settings.debug && ctx.output != nullptr &&
+                      ctx.workerTuning.gatherRows;
+  const std::size_t margin = CentreMargin(settings, ctx.layout);
+  std::string gathered;
+  const auto flush = [&] {
+    if (gathered.empty()) return;
+    ctx.output->Write(gathered);
+    gathered.clear();
+  };
+  const auto render = [&] {
+    if (!gather || row.headerRow || RowOutputBound(row, ctx.layout, margin) > kRowBuffer) {
+      flush();
+      RenderRow(ctx);
+      return;
+    }
+    ctx.page.linesOnPage +=
+        static_cast<long long>(AppendRowText(settings, ctx.layout, row, margin, gathered));
+    if (gathered.size() >= kRowBuffer) flush();
+  };
 
   bool open = false;
-  int previous = 100;
-  common::CellRecord record;
-  store.Rewind();
-  while (store.Next(record)) {
-    CheckEscape(ctx);
-    const int c = record.column;
-    if (c < 1 || c > MAX_COLUMNS) continue;
-    if (c == 1 || c < previous) {
-      if (open) RenderRow(ctx);
-      open = true;
-      for (std::string& text : row.texts) text.clear();
-      for (std::string_view& rest : row.rest) rest = {};
-    }
-    if (record.text.find('\t') == std::string::npos) {
-      row.texts[c] = std::move(record.text);
-    } else {
-      row.texts[c] = ExpandTabs(
-          record.text, ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES,
-          MarksOf(record.dataText));
-    }
-    row.codes[c] = record.align;
-    row.dataTexts[c] = record.dataText;
-    previous = c;
-  }
+  ForEachRowCell(store,
+                 [&](const common::CellRecord& record, std::string_view text, bool startsRow) {
+                   CheckEscape(ctx);
+                   if (startsRow) {
+                     if (open) render();
+                     open = true;
+                     ClearRowCells(row);
+                   }
+                   SetRowCell(row, record.column, text, record.align, record.dataText, mode);
+                 });
   row.lastRow = true;
-  if (open) RenderRow(ctx);
+  if (open) render();
+  flush();
+  ReleaseRowCells(row);
+}
+
+void ReleaseRowCells(RowCells& row) {
   for (std::string& text : row.texts) {
     text.clear();
     text.shrink_to_fit();

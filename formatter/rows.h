@@ -10,6 +10,7 @@
 #include "common/cell_store.h"
 #include "common/text_width.h"
 #include "formatter/layout.h"
+#include "formatter/settings.h"
 
 namespace formatter {
 
@@ -51,6 +52,45 @@ struct RowCells {
 
 /// Reads the store a second time and writes the table row by row.
 void RowPass(RunContext& ctx, common::CellStore& store);
+
+/// Reads the store from its first record and calls `visit(record, text, startsRow)` for
+/// each record of a column 1..20 (the others are skipped), `text` viewing its text until
+/// the next record; `startsRow`: the record begins a row (column 1, or a column left of the
+/// one before), as every pass cuts rows.
+template <class Visit>
+void ForEachRowCell(common::CellStore& store, Visit&& visit) {
+  int previous = MAX_COLUMNS + 1;
+  common::CellRecord record;
+  std::string_view text;
+  store.Rewind();
+  while (store.NextView(record, text)) {
+    const int c = record.column;
+    if (c < 1 || c > MAX_COLUMNS) continue;
+    const bool startsRow = c == 1 || c < previous;
+    previous = c;
+    visit(record, text, startsRow);
+  }
+}
+
+/// Empties every cell of the row (a new row begins).
+void ClearRowCells(RowCells& row);
+/// Empties the row and gives back the room of its texts (the table is written).
+void ReleaseRowCells(RowCells& row);
+/// Puts a stored cell into column `column` of the row, its TABs expanded.
+void SetRowCell(RowCells& row, int column, std::string_view text, int align, bool dataText,
+                common::TextMode mode);
+
+/// The most output bytes the row in `row` can write, lines centred by `margin` blanks:
+/// every line of a cell takes at least one byte of its text, and a line holds at most three
+/// bytes a column (a box-drawing character in UTF-8) plus the cell bytes it shows.
+std::size_t RowOutputBound(const RowCells& row, const TableLayout& layout, std::size_t margin);
+
+/// Writes the row in `row` with the line under it as RenderRow does without paging or
+/// debug echo: each line appended to `out` after `margin` blanks and with its line end;
+/// then clears the cell codes.  Returns the lines written.  Touches nothing but its
+/// arguments, so rows can be rendered on several threads at once.
+std::size_t AppendRowText(const Settings& settings, const TableLayout& layout, RowCells& row,
+                          std::size_t margin, std::string& out);
 
 /// Writes the row in ctx.row with the line under it, then clears the cell codes.
 void RenderRow(RunContext& ctx);

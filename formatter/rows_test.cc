@@ -375,3 +375,28 @@ TEST(RowPassTest, EscapeEndsTheRun) {
 
 }  // namespace
 }  // namespace formatter
+
+namespace formatter {
+namespace {
+
+// A number cell followed by a TAB is measured as it is written, TAB expanded to blanks, so
+// it lines up with the other numbers of its block in both text modes.
+TEST(RenderTableRowsTest, NumberBeforeTabJoinsItsBlock) {
+  for (const bool utf8 : {false, true}) {
+    TableRun run;
+    run.SetBorder("T");
+    run.ctx.settings.alignNumeric = ALIGN_DECIMAL;
+    run.ctx.settings.utf8 = utf8;
+    run.store.Append(1, ALIGN_ASIS, "n");
+    run.store.Append(1, ALIGN_ASIS, "123\t");
+    run.store.Append(1, ALIGN_ASIS, "4.5");
+    ASSERT_TRUE(RenderTable(run.ctx, run.store));
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{"+-------+", "| n     |", "+-------+", "| 123   |",
+                                        "+-------+", "|   4.5 |", "+-------+"}))
+        << "utf8 " << utf8;
+  }
+}
+
+}  // namespace
+}  // namespace formatter

@@ -4,8 +4,7 @@
 
 namespace formatter {
 
-void CheckEscape(RunContext& ctx) {
-  if (!ctx.escape.EscapePressed()) return;
+void AbortOnEscape(RunContext& ctx) {
   ctx.console.PrintLine("Escape pressed.  Aborting...");
   common::EndRun(EXIT_ESCAPE);
 }

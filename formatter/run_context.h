@@ -13,6 +13,7 @@
 #include "common/keyboard.h"
 #include "formatter/layout.h"
 #include "formatter/output.h"
+#include "formatter/row_workers.h"
 #include "formatter/rows.h"
 #include "formatter/settings.h"
 
@@ -44,10 +45,15 @@ struct RunContext {
   RowCells row;
   PageState page;
   common::ByteSink* output = nullptr;  ///< the output file while scanning
+  WorkerTuning workerTuning;           ///< how large tables are shared out to threads
 };
 
-/// Prints "Escape pressed.  Aborting..." and ends the run with EXIT_ESCAPE when Escape
-/// was pressed (checked at most every few milliseconds).
-void CheckEscape(RunContext& ctx);
+/// Prints "Escape pressed.  Aborting..." and ends the run with EXIT_ESCAPE.
+[[noreturn]] void AbortOnEscape(RunContext& ctx);
+
+/// AbortOnEscape when Escape was pressed (checked at most every few milliseconds).
+inline void CheckEscape(RunContext& ctx) {
+  if (ctx.escape.EscapePressed()) AbortOnEscape(ctx);
+}
 
 }  // namespace formatter

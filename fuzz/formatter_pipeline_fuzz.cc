@@ -4,7 +4,8 @@
 // the stored cells must be the input's cells, and the words read back from the drawn table
 // row by row and column by column must be the cells' words whenever every word fits.
 // A /UTF8 mode runs column-count input of any bytes and checks that every table line has
-// the one display width of the table and carries no control character.
+// the one display width of the table and carries no control character.  Now and then the
+// same input is written again with every table on worker threads, which must change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -265,18 +266,54 @@ class Utf8Sink : public common::ByteSink {
   std::string text;
 };
 
+// What a run writes with the given way of sharing out work.
+struct RunOutput {
+  std::string output;
+  std::string console;
+  int status = 0;
+  bool overBudget = false;
+  Settings settings;              // as the run left them
+  formatter::TableLayout layout;  // of the last table
+};
+
+RunOutput RunWith(const Settings& settings, const std::string& input,
+                  const formatter::WorkerTuning& tuning) {
+  RunOutput result;
+  common::StringSink consoleText;
+  common::Console console(consoleText, common::ConsoleMode{});
+  common::NoKeyboard keyboard;
+  formatter::RunContext ctx(console, keyboard);
+  ctx.settings = settings;
+  ctx.workerTuning = tuning;
+  Utf8Sink sink;
+  ctx.output = &sink;
+  common::StringLineSource source(input);
+  common::CellStore& store = fuzz::SharedStore();
+  store.Clear();
+  try {
+    formatter::ScanLines(ctx, source, store);
+  } catch (const common::RunEnd& end) {
+    result.status = end.status;
+  } catch (const fuzz::OutputBudgetExceeded&) {
+    result.overBudget = true;
+  }
+  result.output = std::move(sink.text);
+  result.console = std::move(consoleText.text);
+  result.settings = ctx.settings;
+  result.layout = ctx.layout;
+  return result;
+}
 // Every line of a column-count /UTF8 run but the page ends is a table line: as wide as the
 // table plus its centring, in display columns, and free of control characters.
-void CheckUtf8Lines(const formatter::RunContext& ctx, const std::string& out,
+void CheckUtf8Lines(const Settings& s, const formatter::TableLayout& layout, const std::string& out,
                     const std::string& input) {
-  const Settings& s = ctx.settings;
   const std::string_view end = s.lineFeedOnly ? "\n" : "\r\n";
   long long margin = 0;
-  const long long free = static_cast<long long>(s.pageWidth) - ctx.layout.tableWidth;
+  const long long free = static_cast<long long>(s.pageWidth) - layout.tableWidth;
   if (free > 0) {
     margin = static_cast<long long>(common::RoundHalfEven(static_cast<double>(free) / 2.0));
   }
-  const std::size_t expected = static_cast<std::size_t>(ctx.layout.tableWidth + margin);
+  const std::size_t expected = static_cast<std::size_t>(layout.tableWidth + margin);
   std::string_view rest = out;
   while (!rest.empty()) {
     const std::size_t stop = rest.find(end);
@@ -293,6 +330,40 @@ void CheckUtf8Lines(const formatter::RunContext& ctx, const std::string& out,
   }
 }
 
+// The runs checked line by line write their rows line by line.
+formatter::WorkerTuning LineByLine() {
+  formatter::WorkerTuning tuning;
+  tuning.threads = 0;
+  tuning.gatherRows = false;
+  return tuning;
+}
+
+// For one input in five (chosen by its size, so that the data are read as before): the
+// tables written with their rows gathered on one thread, or (one in ten) with every table
+// on worker threads in jobs and output limits drawn from the size, must be the tables
+// written line by line.
+void CompareThreads(const Settings& settings, const std::string& input, std::size_t size) {
+  if (size % 5 != 0) return;
+  const formatter::WorkerTuning plain = LineByLine();
+  formatter::WorkerTuning threaded;
+  if (size % 2 == 0) {
+    threaded.threads = static_cast<int>(1 + size % 3);
+    threaded.minCells = 0;
+  } else {
+    threaded.threads = 0;
+  }
+  threaded.jobTextSize = 1 + size % 97;
+  threaded.jobOutputSize = size % 3 == 0 ? size % 2000 : std::size_t{1} << 20;
+  const RunOutput one = RunWith(settings, input, plain);
+  const RunOutput several = RunWith(settings, input, threaded);
+  if (one.overBudget || several.overBudget) return;
+  FUZZ_CHECK(one.output == several.output && one.console == several.console &&
+                 one.status == several.status,
+             "input " + fuzz::Escaped(input) +
+                 "\nthreaded output differs: " + fuzz::Escaped(several.output, 400) +
+                 "\none thread: " + fuzz::Escaped(one.output, 400));
+}
+
 int RunUtf8(Settings settings, FuzzedDataProvider& in) {
   settings.utf8 = true;
   settings.lineFeedOnly = in.ConsumeBool();
@@ -305,23 +376,11 @@ int RunUtf8(Settings settings, FuzzedDataProvider& in) {
   for (char& c : input) {
     if (c == '<') c = '{';
   }
-
-  common::StringSink consoleText;
-  common::Console console(consoleText, common::ConsoleMode{});
-  common::NoKeyboard keyboard;
-  formatter::RunContext ctx(console, keyboard);
-  ctx.settings = settings;
-  Utf8Sink sink;
-  ctx.output = &sink;
-  common::StringLineSource source(input);
-  common::CellStore& store = fuzz::SharedStore();
-  store.Clear();
-  try {
-    formatter::ScanLines(ctx, source, store);
-  } catch (const fuzz::OutputBudgetExceeded&) {
-    return 0;
-  }
-  CheckUtf8Lines(ctx, sink.text, input);
+  const RunOutput run = RunWith(settings, input, LineByLine());
+  if (run.overBudget) return 0;
+  FUZZ_CHECK(run.status == 0, "status " + std::to_string(run.status));
+  CheckUtf8Lines(run.settings, run.layout, run.output, input);
+  CompareThreads(settings, input, input.size());
   return 0;
 }
 
@@ -341,6 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   common::NoKeyboard keyboard;
   formatter::RunContext ctx(console, keyboard);
   ctx.settings = settings;
+  ctx.workerTuning = LineByLine();
   fuzz::CheckingSink sink(ctx, kOutputBudget, words);
   ctx.output = &sink;
   fuzz::TrackingLineSource source(input, sink);
@@ -368,5 +428,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (settings.pageLength > 0) fuzz::CheckPages(ctx, sink.Lines());
   if (words && status == 0) CheckWords(ctx, sink, input, store);
+  CompareThreads(settings, input, size);
   return 0;
 }

@@ -35,7 +35,8 @@ CheckingSink::CheckingSink(const formatter::RunContext& ctx, std::size_t budget,
 void CheckingSink::Write(std::string_view bytes) {
   written_ += bytes.size();
   if (written_ > budget_) throw OutputBudgetExceeded{};
-  // Every output line is written as its bytes and then CR LF in a call of its own.
+  // Every output line is written as its bytes and then CR LF in a call of its own (the
+  // runs checked here write rows line by line: a cell's text may hold CR LF).
   if (bytes == "\r\n") {
     FinishLine();
     pending_.clear();

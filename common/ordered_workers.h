@@ -1,0 +1,178 @@
+// Worker threads for jobs whose results must be used in the order the jobs were given:
+// a fixed ring of job slots, filled by one thread, worked on by the others, and taken back
+// in order, so that memory stays bounded by the ring whatever the input's size.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace common {
+
+/// The CPUs this process may run on (its affinity mask), at least 1.
+unsigned UsableCpuCount();
+
+/// The number of worker threads worth starting beside the calling thread: none on one CPU,
+/// else one less than the usable CPUs, at most `most`.
+unsigned WorkerCountFor(unsigned most);
+
+/// Runs `work(job, worker)` on worker threads for every submitted job and hands the jobs,
+/// in submission order, to `use(job)` on a thread of its own, so that the submitting
+/// thread goes on reading while finished jobs are used.  Jobs are swapped in and out of a
+/// fixed ring, so a recycled job keeps the room of its buffers.  An exception thrown by
+/// `work` or `use` stops the taking and is rethrown by the next Submit or by Finish.  The
+/// destructor stops and joins every thread (jobs not yet used are dropped), so an early end
+/// of the run leaves no thread behind.
+template <class Job>
+class OrderedWorkers {
+ public:
+  using Work = std::function<void(Job& job, unsigned worker)>;
+  using Use = std::function<void(Job& job)>;
+
+  /// Starts `workers` threads (at least 1) and the taking thread, with a ring of
+  /// `workers` + 4 slots.
+  OrderedWorkers(unsigned workers, Work work, Use use)
+      : work_(std::move(work)), use_(std::move(use)) {
+    if (workers < 1) workers = 1;
+    slots_.resize(static_cast<std::size_t>(workers) + 4);
+    threads_.reserve(workers + 1);
+    for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Serve(w); });
+    threads_.emplace_back([this] { Take(); });
+  }
+  OrderedWorkers(const OrderedWorkers&) = delete;
+  OrderedWorkers& operator=(const OrderedWorkers&) = delete;
+  ~OrderedWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    done_.notify_all();
+    freed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  /// Queues `job`, swapped with a used one, which `job` then holds; when the ring is full,
+  /// waits until half of it is free.
+  void Submit(Job& job) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      // Waking a sleeping thread takes tens of microseconds: the submitter sleeps once for
+      // half a ring, not once a job.
+      if (submitted_ - taken_ == slots_.size()) {
+        waiting_ = true;
+        freed_.wait(lock, [this] { return failure_ || InFlight() <= slots_.size() / 2; });
+        waiting_ = false;
+      }
+      if (failure_) std::rethrow_exception(failure_);
+      Slot& slot = slots_[submitted_ % slots_.size()];
+      std::swap(slot.job, job);
+      slot.state = QUEUED;
+      ++submitted_;
+    }
+    queued_.notify_one();
+  }
+
+  /// Waits until every job submitted has been used; rethrows a failure.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    waiting_ = true;
+    freed_.wait(lock, [this] { return failure_ || taken_ == submitted_; });
+    waiting_ = false;
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  enum State { FREE, QUEUED, BUSY, DONE };
+
+  std::size_t InFlight() const { return submitted_ - taken_; }
+  struct Slot {
+    Job job;
+    State state = FREE;
+    std::exception_ptr failure;
+  };
+
+  void Serve(unsigned worker) {
+    for (;;) {
+      Slot* slot = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        queued_.wait(lock, [this] { return stopping_ || started_ < submitted_; });
+        if (stopping_) return;
+        slot = &slots_[started_ % slots_.size()];
+        ++started_;
+        slot->state = BUSY;
+      }
+      // A BUSY slot is this worker's alone.
+      try {
+        work_(slot->job, worker);
+      } catch (...) {
+        slot->failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->state = DONE;
+      }
+      done_.notify_one();
+    }
+  }
+
+  void Take() {
+    for (;;) {
+      Slot* slot = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] {
+          return stopping_ || (taken_ < submitted_ && slots_[taken_ % slots_.size()].state == DONE);
+        });
+        if (stopping_) return;
+        slot = &slots_[taken_ % slots_.size()];
+      }
+      // A DONE slot is the taker's alone until it is counted as taken.
+      std::exception_ptr failure = std::exchange(slot->failure, nullptr);
+      bool wake = false;
+      if (!failure) {
+        try {
+          use_(slot->job);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure) {
+          failure_ = failure;
+          stopping_ = true;
+        }
+        slot->state = FREE;
+        ++taken_;
+        wake = waiting_ && (failure || InFlight() <= slots_.size() / 2 || taken_ == submitted_);
+      }
+      if (wake) freed_.notify_one();
+      if (failure) queued_.notify_all();
+      if (failure) return;
+    }
+  }
+
+  Work work_;
+  Use use_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable queued_;  // a job was queued, or the threads must stop
+  std::condition_variable done_;    // a job is done (the taker waits for the oldest)
+  std::condition_variable freed_;   // a job was used (the submitter waits for room)
+  std::size_t submitted_ = 0;       // jobs queued so far (all counters under the mutex)
+  std::size_t started_ = 0;         // jobs a worker has begun
+  std::size_t taken_ = 0;           // jobs used
+  bool stopping_ = false;
+  bool waiting_ = false;        // the submitter waits for room or for the end
+  std::exception_ptr failure_;  // the first failure of a job or of its use
+};
+
+}  // namespace common
