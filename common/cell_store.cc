@@ -74,7 +74,7 @@ void CellStore::Create(std::string directory) {
 }
 
 void CellStore::Clear() {
-  writeBuffer_.clear();
+  writeUsed_ = 0;
   readBuffer_.clear();
   readPos_ = 0;
   readOffset_ = 0;
@@ -90,7 +90,7 @@ void CellStore::WriteAt(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
-      writeBuffer_.clear();
+      writeUsed_ = 0;
       FailIo("write", directory_, err);
     }
     bytes.remove_prefix(static_cast<size_t>(n));
@@ -99,9 +99,11 @@ void CellStore::WriteAt(std::string_view bytes) {
 }
 
 void CellStore::FlushWrites() {
-  if (!writeBuffer_.empty()) pieceStarts_.push_back(fileSize_);
-  WriteAt(writeBuffer_);
-  writeBuffer_.clear();
+  if (writeUsed_ == 0) return;
+  pieceStarts_.push_back(fileSize_);
+  const std::string_view bytes(writeBuffer_.get(), writeUsed_);
+  writeUsed_ = 0;
+  WriteAt(bytes);
 }
 
 void CellStore::AppendParts(int column, int align, std::string_view head, std::string_view tail,
@@ -112,17 +114,25 @@ void CellStore::AppendParts(int column, int align, std::string_view head, std::s
   header[2] = dataText ? 1 : 0;
   const std::uint64_t size = head.size() + tail.size();
   std::memcpy(header + 3, &size, sizeof size);
-  if (writeBuffer_.size() + kHeader + size > writeBufferSize_) FlushWrites();
-  writeBuffer_.append(header, kHeader);
-  if (size >= writeBufferSize_) {
-    // The header alone begins a piece; the text follows it straight to the file.
+  if (writeUsed_ + kHeader + size > writeBufferSize_) {
     FlushWrites();
-    WriteAt(head);
-    WriteAt(tail);
-  } else {
-    writeBuffer_.append(head);
-    writeBuffer_.append(tail);
+    if (kHeader + size > writeBufferSize_) {
+      // A record larger than the buffer goes straight to the file, a piece of its own.
+      pieceStarts_.push_back(fileSize_);
+      WriteAt(std::string_view(header, kHeader));
+      WriteAt(head);
+      WriteAt(tail);
+      ++count_;
+      return;
+    }
   }
+  if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(writeBufferSize_);
+  // Copied in place: most records are short, and the buffer's room is known.
+  char* to = writeBuffer_.get() + writeUsed_;
+  std::memcpy(to, header, kHeader);
+  if (!head.empty()) std::memcpy(to + kHeader, head.data(), head.size());
+  if (!tail.empty()) std::memcpy(to + kHeader + head.size(), tail.data(), tail.size());
+  writeUsed_ += kHeader + static_cast<std::size_t>(size);
   ++count_;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +96,10 @@ class CellStore {
   int fd_ = -1;
   std::string path_;
   std::string directory_;
-  std::string writeBuffer_;
+  // Records not yet written: the first writeUsed_ of writeBufferSize_ bytes, allocated
+  // at the first Append.
+  std::unique_ptr<char[]> writeBuffer_;
+  std::size_t writeUsed_ = 0;
   std::uint64_t fileSize_ = 0;  // bytes on disk
   std::uint64_t count_ = 0;
   std::string readBuffer_;
