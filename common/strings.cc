@@ -222,22 +222,6 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-std::string_view TrimLeading(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return text.substr(i);
-}
-
-std::string_view TrimTrailing(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return text.substr(0, n);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  return TrimTrailing(TrimLeading(text));
-}
-
 double ReadNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

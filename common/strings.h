@@ -39,11 +39,22 @@ std::string UpperCase(std::string_view text);
 std::string UpperAscii(std::string_view text);
 
 /// The text without leading blanks (20h only).
-std::string_view TrimLeading(std::string_view text);
+inline std::string_view TrimLeading(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i);
+}
 /// The text without trailing blanks (20h only).
-std::string_view TrimTrailing(std::string_view text);
-/// The text without leading and trailing blanks (20h only).
-std::string_view TrimBlanks(std::string_view text);
+inline std::string_view TrimTrailing(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+/// The text without leading and trailing blanks (20h only); in line, as the scans and the
+/// layout trim every cell.
+inline std::string_view TrimBlanks(std::string_view text) {
+  return TrimTrailing(TrimLeading(text));
+}
 
 /// The value of the leading number of `text` by the number rule (blanks skipped, sign,
 /// digits, ".", digits, exponent), not rounded; 0 when there is none.
