@@ -378,7 +378,7 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
   // Documents of more than one segment are shared among worker threads; the echo needs the
   // cells in order, one at a time.
   // A pipe or device is read to its end, as it comes.
-  const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount()};
+  const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount(), FILE_READ_BYTES};
   const std::uint64_t length =
       input.IsRegular() ? input.Size() : std::numeric_limits<std::uint64_t>::max();
   const ExtractionCounts counts =
@@ -391,7 +391,7 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
           : ScanDocument(
                 settings, length,
                 [&input](std::string& out, std::size_t count) { return input.Read(out, count); },
-                output, console);
+                output, console, FILE_READ_BYTES);
   input.Close();
   output.Close();
   if (!settings.quiet) PrintReport(counts, console);
