@@ -116,12 +116,15 @@ void CopyBlocks(char* to, const char* from, std::size_t size) {
 
 // The cleaning of a cell whose special bytes the survey holds, in one pass from one of them
 // to the next, when its paired codes are at most pairs that enclose no other code byte,
-// each code having one pair or a lone byte: the rounds would then just replace each pair's
-// span.  The byte conversions follow the spans' replacement: none of their bytes is a code
-// byte or becomes one, and REMOVED_CODE can neither hold a replacement (a blank or "\009")
-// nor reach into a span without holding its code byte.  Writes the text to out[0...] and
-// returns its size; npos (`out` unspecified) for other cells.  `cell` must be followed by
-// kCopyBlock readable bytes.
+// each code having a lone byte or pairs of one text (as bold on and off around words): the
+// rounds would then just replace each pair's span.  A span of a code holds no other byte of
+// it, so its occurrences run from one code byte to the next; once the first pair's is
+// taken, the next code byte begins the next pair, whose span is the same text, and so on
+// to the last: one round takes them all.  The byte conversions follow the spans' replacement: none
+// of their bytes is a code byte or becomes one, and REMOVED_CODE can neither hold a replacement (a
+// blank or "\009") nor reach into a span without holding its code byte.  Writes the text to
+// out[0...] and returns its size; npos (`out` unspecified) for other cells.  `cell` must be
+// followed by kCopyBlock readable bytes.
 std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::string& out) {
   const std::size_t specials = survey.specials;
   if (specials > SURVEYED_BYTES) return kNone;
@@ -136,18 +139,28 @@ std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::
   }
   // closes[k]: for the first byte of a pair, the index of its second.
   std::size_t closes[SURVEYED_BYTES];
+  // The span of each code's first pair, by slot.
+  std::string_view firstSpans[kOtherSlot];
   for (std::size_t i = 0; i < pairCount;) {
     const std::size_t k = pairs[i];
     const char c = cell[survey.at[k]];
-    const unsigned count = counts[PairSlot(c)];
+    const unsigned slot = PairSlot(c);
+    const unsigned count = counts[slot];
     if (count == 1) {
       ++i;
-    } else if (count == 2 && i + 1 < pairCount && cell[survey.at[pairs[i + 1]]] == c) {
-      closes[k] = pairs[i + 1];
-      i += 2;
-    } else {
-      return kNone;  // more of the code, or another code byte inside a span
+      continue;
     }
+    // Another code byte inside a span, or an odd count (a byte left after the pairs).
+    if (count % 2 != 0 || i + 1 == pairCount || cell[survey.at[pairs[i + 1]]] != c) return kNone;
+    const std::size_t first = survey.at[k];
+    const std::string_view span = cell.substr(first, survey.at[pairs[i + 1]] - first + 1);
+    if (firstSpans[slot].empty()) {
+      firstSpans[slot] = span;
+    } else if (span != firstSpans[slot]) {
+      return kNone;  // pairs of other texts: the rounds take them in another order
+    }
+    closes[k] = pairs[i + 1];
+    i += 2;
   }
   const std::size_t room = kGrowth * cell.size() + kCopyBlock + CLEAN_TEXT_PADDING;
   if (out.size() < room) out.resize(room);

@@ -75,6 +75,14 @@ TEST(CleanCellTest, StepsInOrder) {
       {"pairs that cross", "\xC1\xC3\xC1x\xC3", "x\xC3"},
       {"a code with two pairs of different texts", "\xC1x\xC1y\xC1z\xC1", "y"},
       {"a code with two equal pairs", "\xC1x\xC1y\xC1x\xC1", "y"},
+      {"equal pairs of two codes around words",
+       "\xC3\x0C\xC3"
+       "a\xC4\x0C\xC4 \xC3\x0C\xC3"
+       "b\xC4\x0C\xC4\xC2\x09\xC2"
+       "c\xC2\x09\xC2"
+       "d",
+       "a   b \\009c\\009d"},
+      {"equal pairs and a third code byte", "\xC1x\xC1y\xC1x\xC1z\xC1", "y z\xC1"},
       {"more code bytes than a survey keeps",
        "\xC1.\xC1\xC2.\xC2\xC3.\xC3\xC4.\xC4\xC5.\xC5\xC6.\xC6\xC1.\xC1\xC2.\xC2\xC3.\xC3\n",
        "\\009     \\009 \\013\\010"},
@@ -120,6 +128,8 @@ TEST(CleanCellTest, MatchesTheStepsOnRandomCells) {
       {"\xC1", "\xC2", "\xC3", " ", "a"},
       {"\xC1", "\xC1x", "\xC4", "\xC4\x0C\xC4", "\xD4", "\\", "a"},
       {"\xC1", "\xC2", "\xC3", "\xC4", "\xC5", "\xC6", "\xC3\x0C\xC3", "ab "},
+      // Codes in pairs of one text, as documents hold them, and now and then one apart.
+      {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xC2\x09\xC2", "\xC2\x0C\xC2", "\xC3", "\xA9", "\n", "ab "},
   };
   std::vector<std::string> mixed = kConvertedPieces;
   for (const char* code : {"\xC1", "\xC2", "\xC3\x0C\xC3", "\xC4\x1A\xC4", "\xD4"}) {
