@@ -45,7 +45,7 @@ using ByteReader = std::function<std::size_t(std::string& out, std::size_t count
 /// returns the counts.  A cell without an end byte is dropped.  With settings.allMarkers a
 /// start marker may hold any attribute byte, and the leading codes after it are skipped
 /// whole (see leading_codes.h): a code that one read ends inside is looked at once its
-/// bytes are in hand.  The lines reach `out` in blocks of about 64 KB (with the echo, cell
+/// bytes are in hand.  The lines reach `out` in blocks of about 512 KB (with the echo, cell
 /// by cell, after each echo), and on an early end those of the cells taken so far still do.
 /// Memory: a few times the longest cell (or leading code), plus one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
