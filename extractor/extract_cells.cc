@@ -49,6 +49,21 @@ struct CellMarks {
   bool backslash = false;  // a "\", which could begin a line break escape
 };
 
+// The marks and, for a marked cell, the survey of a cell of at most MASK_BLOCK_BYTES bytes,
+// from the bits of the masks `marked` and `backslashes` from its first byte on (those past
+// it ignored).
+void NoteShortCell(std::uint64_t marked, std::uint64_t backslashes, std::string_view cell,
+                   CellMarks& marks, CellSurvey& survey) {
+  const std::uint64_t keep = cell.empty() ? 0 : LowBits(cell.size());
+  marked &= keep;
+  marks.marked = marked != 0;
+  marks.backslash = (backslashes & keep) != 0;
+  if (marked != 0) {
+    StartSurvey(survey);
+    SurveyMarked(cell.data(), marked, 0, survey);
+  }
+}
+
 // The masks of the bytes that the last read brought and of the few before them (so that a
 // marker across the reads' joint is seen): buffer[base...].
 struct Window {
@@ -75,15 +90,9 @@ struct Window {
   // and holds at most MASK_BLOCK_BYTES bytes: its bits are read once.
   void NoteShort(CellMarks& marks, std::size_t from, std::size_t to, CellSurvey& survey) const {
     const std::size_t first = from - base;
-    const std::size_t size = to - from;
-    const std::uint64_t keep = size == 0 ? 0 : LowBits(size);
-    const std::uint64_t marked = BitsAt<&BlockMasks::marked>(masks, first) & keep;
-    marks.marked = marked != 0;
-    marks.backslash = (BitsAt<&BlockMasks::backslashes>(masks, first) & keep) != 0;
-    if (marked != 0) {
-      StartSurvey(survey);
-      SurveyMarked(buffer.data() + from, marked, 0, survey);
-    }
+    NoteShortCell(BitsAt<&BlockMasks::marked>(masks, first),
+                  BitsAt<&BlockMasks::backslashes>(masks, first),
+                  std::string_view(buffer.data() + from, to - from), marks, survey);
   }
 
   // The survey of the cell buffer[from, to), which lies in the window, from its masks.
@@ -137,6 +146,26 @@ void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& su
     AppendCellLines(cell, settings, work.lines);
     work.batch.Append(work.lines);
   }
+  work.batch.HandOverWhenFull();
+}
+
+// TakeCell, with the work for the most common cells (nothing to clean, no backslash, one
+// line) done here in line: no call per cell.
+inline void TakeNearCell(std::string_view raw, const CellMarks& marks, const CellSurvey& survey,
+                         CellWork& work) {
+  if (marks.marked || marks.backslash || work.settings.debugEcho ||
+      raw.size() > work.oneLineWidth) {
+    return TakeCell(raw, marks, survey, work);
+  }
+  ++work.counts.cellCount;
+  std::size_t from = 0;
+  std::size_t to = raw.size();
+  while (from < to && raw[from] == ' ') ++from;
+  while (to > from && raw[to - 1] == ' ') --to;
+  const std::string_view cell = raw.substr(from, to - from);
+  // Bytes mode: a byte is a column (common::TextWidth without the call).
+  work.counts.maxWidth = std::max(work.counts.maxWidth, cell.size());
+  work.batch.AppendPaddedLine(cell);
   work.batch.HandOverWhenFull();
 }
 
@@ -204,20 +233,35 @@ std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerT
   // Offsets from `data`; a search must begin before the last (clear) block.
   const std::size_t size = window.buffer.size() - window.base;
   for (std::size_t at = start - window.base; at + kLead < size;) {
-    const std::uint64_t markerEnds = BitsAt<&BlockMasks::markerEnds>(masks, at + kLead);
-    if (markerEnds == 0) break;
+    // The masks of the 64 bytes from the first place a marker may end: most cells lie in
+    // them whole, so that a cell waits for one load of masks, not one per search.
+    const std::size_t from = at + kLead;
+    const BlockMasks near{
+        BitsAt<&BlockMasks::markerEnds>(masks, from), BitsAt<&BlockMasks::endBytes>(masks, from),
+        BitsAt<&BlockMasks::marked>(masks, from), BitsAt<&BlockMasks::backslashes>(masks, from)};
+    if (near.markerEnds == 0) break;
     const std::size_t markerEnd =
-        at + kLead + static_cast<std::size_t>(std::countr_zero(markerEnds));
+        from + static_cast<std::size_t>(std::countr_zero(near.markerEnds));
     if (!marker.At(data + markerEnd - kLead)) break;
     std::size_t cellStart = markerEnd + 1;
     if (marker.anyAttributes) cellStart = SkipCodesInWindow(data, size, cellStart);
     if (cellStart >= size) break;
-    const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
-    if (ends == 0) break;
-    const std::size_t cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
+    // The cell's start in `near`, and its end bytes there.
+    const std::size_t inNear = cellStart - from;
+    const std::uint64_t nearEnds = inNear < MASK_BLOCK_BYTES ? near.endBytes >> inNear : 0;
     CellMarks marks;
-    window.NoteShort(marks, window.base + cellStart, window.base + cellEnd, survey);
-    TakeCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
+    std::size_t cellEnd;
+    if (nearEnds != 0) {
+      cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(nearEnds));
+      NoteShortCell(near.marked >> inNear, near.backslashes >> inNear,
+                    std::string_view(data + cellStart, cellEnd - cellStart), marks, survey);
+    } else {
+      const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
+      if (ends == 0) break;
+      cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
+      window.NoteShort(marks, window.base + cellStart, window.base + cellEnd, survey);
+    }
+    TakeNearCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
     at = cellEnd + 1;
     start = window.base + at;
   }
