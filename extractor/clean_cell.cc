@@ -114,44 +114,64 @@ void CopyBlocks(char* to, const char* from, std::size_t size) {
   for (std::size_t i = 0; i < size; i += kCopyBlock) std::memcpy(to + i, from + i, kCopyBlock);
 }
 
+// What a pair of each code becomes, by slot, as a conversion: written as one block.
+constexpr std::array<Conversion, kOtherSlot> kPairReplacements = [] {
+  std::array<Conversion, kOtherSlot> replacements{};
+  for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
+    const std::string_view replacement = PairReplacement(FIRST_PAIR_CODE + slot);
+    for (std::size_t i = 0; i < replacement.size(); ++i)
+      replacements[slot].bytes[i] = replacement[i];
+    replacements[slot].size = static_cast<std::uint8_t>(replacement.size());
+  }
+  return replacements;
+}();
+
 // The cleaning of a cell whose special bytes the survey holds, in one pass from one of them
 // to the next, when its paired codes are at most pairs that enclose no other code byte,
 // each code having a lone byte or pairs of one text (as bold on and off around words): the
 // rounds would then just replace each pair's span.  A span of a code holds no other byte of
 // it, so its occurrences run from one code byte to the next; once the first pair's is
 // taken, the next code byte begins the next pair, whose span is the same text, and so on
-// to the last: one round takes them all.  The byte conversions follow the spans' replacement: none
-// of their bytes is a code byte or becomes one, and REMOVED_CODE can neither hold a replacement (a
-// blank or "\009") nor reach into a span without holding its code byte.  Writes the text to
-// out[0...] and returns its size; npos (`out` unspecified) for other cells.  `cell` must be
-// followed by kCopyBlock readable bytes.
+// to the last: one round takes them all.  The byte conversions follow the spans'
+// replacement: none of their bytes is a code byte or becomes one, and REMOVED_CODE can
+// neither hold a replacement (a blank or "\009") nor reach into a span without holding its
+// code byte.  Writes the text to out[0...] and returns its size; npos (`out` unspecified)
+// for other cells.  `cell` must be followed by kCopyBlock readable bytes.
 std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::string& out) {
   const std::size_t specials = survey.specials;
   if (specials > SURVEYED_BYTES) return kNone;
-  unsigned counts[kOtherSlot + 1] = {};
+  // The count of each code byte, a byte per slot (no more than SURVEYED_BYTES each), kept
+  // in a register: only those of the codes.
+  std::uint64_t counts = 0;
+  const auto count = [&counts](unsigned slot) {
+    return static_cast<unsigned>(counts >> (8 * slot)) & 0xFF;
+  };
+  static_assert(SURVEYED_BYTES < 0x100 && kOtherSlot < 8);
   std::size_t pairs[SURVEYED_BYTES];  // indexes of the code bytes among the specials
   std::size_t pairCount = 0;
-  for (std::size_t k = 0; k < specials; ++k) {
-    const unsigned slot = PairSlot(cell[survey.at[k]]);
-    ++counts[slot];
-    pairs[pairCount] = k;
-    pairCount += slot != kOtherSlot;
-  }
   // closes[k]: for the first byte of a pair, the index of its second.
   std::size_t closes[SURVEYED_BYTES];
   // The span of each code's first pair, by slot.
   std::string_view firstSpans[kOtherSlot];
+  // Most cleaned cells hold no code byte: only their conversions are done.
+  const bool withCodes = (survey.roles & ALL_PAIR_CODES) != 0;
+  for (std::size_t k = 0; withCodes && k < specials; ++k) {
+    const unsigned slot = PairSlot(cell[survey.at[k]]);
+    counts += std::uint64_t{1} << (8 * slot);
+    pairs[pairCount] = k;
+    pairCount += slot != kOtherSlot;
+  }
   for (std::size_t i = 0; i < pairCount;) {
     const std::size_t k = pairs[i];
     const char c = cell[survey.at[k]];
     const unsigned slot = PairSlot(c);
-    const unsigned count = counts[slot];
-    if (count == 1) {
+    if (count(slot) == 1) {
       ++i;
       continue;
     }
     // Another code byte inside a span, or an odd count (a byte left after the pairs).
-    if (count % 2 != 0 || i + 1 == pairCount || cell[survey.at[pairs[i + 1]]] != c) return kNone;
+    if (count(slot) % 2 != 0 || i + 1 == pairCount || cell[survey.at[pairs[i + 1]]] != c)
+      return kNone;
     const std::size_t first = survey.at[k];
     const std::string_view span = cell.substr(first, survey.at[pairs[i + 1]] - first + 1);
     if (firstSpans[slot].empty()) {
@@ -172,13 +192,13 @@ std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::
     if (p < from) continue;  // inside a replaced span or a removed code
     const char c = cell[p];
     const unsigned slot = PairSlot(c);
-    if (slot != kOtherSlot && counts[slot] == 1) continue;  // a lone code byte stays
+    if (slot != kOtherSlot && count(slot) == 1) continue;  // a lone code byte stays
     CopyBlocks(text + size, cell.data() + from, p - from);
     size += p - from;
     if (slot != kOtherSlot) {
-      const std::string_view replacement = PairReplacement(static_cast<unsigned char>(c));
-      std::memcpy(text + size, replacement.data(), replacement.size());
-      size += replacement.size();
+      const Conversion& replacement = kPairReplacements[slot];
+      std::memcpy(text + size, replacement.bytes, kGrowth);
+      size += replacement.size;
       from = survey.at[closes[k]] + 1;
     } else if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
       from = p + REMOVED_CODE.size();
