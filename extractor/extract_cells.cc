@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,46 @@ constexpr std::size_t kEchoBytes = 79;
 // Bytes after those read, so that a cell in the read buffer can be cleaned and copied in
 // blocks.
 constexpr std::size_t kPadding = std::max(LINE_COPY_BYTES, CLEAN_TEXT_PADDING);
+
+// The bytes read and not yet consumed, and room after them that is not cleared: each read
+// writes its part, and the padding is set where it ends.
+class ScanBuffer {
+ public:
+  std::size_t Size() const { return size_; }
+
+  // Drops the first `count` bytes.
+  void Drop(std::size_t count) {
+    if (count == 0) return;
+    std::memmove(data_.get(), data_.get() + count, size_ - count);
+    size_ -= count;
+  }
+
+  // Where `count` bytes after the bytes may be written.
+  char* Room(std::size_t count) {
+    if (capacity_ - size_ < count) {
+      const std::size_t capacity = std::max(2 * capacity_, size_ + count);
+      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+
+  // Counts `count` bytes written at Room as the buffer's.
+  void Add(std::size_t count) { size_ += count; }
+
+  // The bytes, followed by `padding` zero bytes (within the room made).
+  std::string_view Padded(std::size_t padding) {
+    std::memset(Room(padding), 0, padding);
+    return std::string_view(data_.get(), size_);
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
 
 // The state of the cells' cleaning and writing.
 struct CellWork {
@@ -287,6 +328,26 @@ void DeleteOutput(const std::string& path, const std::string& shownName) {
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
                               common::Console& console, std::size_t chunkBytes) {
+  // The bytes a read gives beyond those asked are served first by the next.
+  std::string given;
+  std::size_t served = 0;
+  const BlockReader into = [&](char* to, std::size_t count) {
+    if (served == given.size()) {
+      given.clear();
+      served = 0;
+      read(given, count);
+    }
+    const std::size_t n = std::min(count, given.size() - served);
+    std::memcpy(to, given.data() + served, n);
+    served += n;
+    return n;
+  };
+  return ScanDocument(settings, length, into, out, console, chunkBytes);
+}
+
+ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
+                              const BlockReader& read, common::ByteSink& out,
+                              common::Console& console, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
@@ -297,7 +358,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   // bytes end inside is waited for instead: from its start (`start`) on, `codeBytes` must be
   // in hand (or the document ended) before its bytes are masked and looked at.  The buffer
   // holds the bytes and then kPadding bytes.
-  std::string buffer;
+  ScanBuffer buffer;
   std::size_t filled = 0;
   std::size_t start = 0;
   std::size_t codeBytes = 0;
@@ -308,29 +369,26 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   std::vector<BlockMasks> masks(
       (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
   for (bool ended = left == 0; !ended;) {
-    buffer.resize(filled);
-    if (start > 0) {
-      buffer.erase(0, start);
-      start = 0;
-    }
-    const std::size_t kept = buffer.size();
+    buffer.Drop(start);
+    start = 0;
+    const std::size_t kept = buffer.Size();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkBytes));
-    const std::size_t got = read(buffer, want);
-    left -= std::min<std::uint64_t>(got, left);
+    const std::size_t got = std::min(read(buffer.Room(want + kPadding), want), want);
+    buffer.Add(got);
+    left -= got;
     // At a read of nothing the file became shorter than its length said.
     ended = left == 0 || got == 0;
-    filled = buffer.size();
+    filled = buffer.Size();
     const bool waiting = state == ScanState::IN_CODES;
     if (got == 0 && !waiting) break;
     if (waiting && filled < codeBytes && !ended) continue;
-    buffer.append(kPadding, '\0');
-    const std::string_view bytes(buffer.data(), filled);
+    const std::string_view bytes = buffer.Padded(kPadding);
     // The masked bytes: the new ones and up to a marker's length before them, which were
     // searched before but may begin a marker that the new ones end; or all from the code
     // waited for.
     const std::size_t base = waiting ? start : kept - std::min(kept, CELL_START_MARKER.size() - 1);
     const std::size_t blocks = (bytes.size() - base + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1;
-    if (masks.size() < blocks) masks.resize(blocks);  // a reader that gave more than asked
+    if (masks.size() < blocks) masks.resize(blocks);  // a cell kept from reads before
     MaskBytes(bytes.substr(base), masks);
     const Window window{bytes, base, std::span<const BlockMasks>(masks).first(blocks)};
     for (;;) {
@@ -432,10 +490,10 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
                 settings, input.Size(),
                 [&input](char* to, std::size_t count) { return input.ReadInto(to, count); }, output,
                 plan)
-          : ScanDocument(
-                settings, length,
-                [&input](std::string& out, std::size_t count) { return input.Read(out, count); },
-                output, console, FILE_READ_BYTES);
+          : ScanDocument(settings, length, BlockReader([&input](char* to, std::size_t count) {
+                           return input.ReadInto(to, count);
+                         }),
+                         output, console, FILE_READ_BYTES);
   input.Close();
   output.Close();
   if (!settings.quiet) PrintReport(counts, console);

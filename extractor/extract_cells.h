@@ -40,6 +40,9 @@ struct ExtractionCounts {
 /// Appends up to `count` bytes of the document to `out`; returns how many (0 at its end).
 using ByteReader = std::function<std::size_t(std::string& out, std::size_t count)>;
 
+/// Reads up to `count` bytes of the document to `to`; returns how many (0 at its end).
+using BlockReader = std::function<std::size_t(char* to, std::size_t count)>;
+
 /// Reads a document of `length` bytes through `read` in chunks of at most `chunkBytes`,
 /// cleans and writes every complete cell to `out` (echoing it when settings.debugEcho) and
 /// returns the counts.  A cell without an end byte is dropped.  With settings.allMarkers a
@@ -50,6 +53,12 @@ using ByteReader = std::function<std::size_t(std::string& out, std::size_t count
 /// Memory: a few times the longest cell (or leading code), plus one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
+                              common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
+
+/// ScanDocument reading straight into the scan's buffer, which is not cleared first: the
+/// bytes are written once, by the reader.
+ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
+                              const BlockReader& read, common::ByteSink& out,
                               common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
 
 /// Shows a cleaned cell in colour 12 on 0: "*" and its first 79 bytes.

@@ -64,22 +64,9 @@ char* Room(Segment& segment, std::size_t count, std::size_t least) {
 ExtractionCounts ScanOnThisThread(const ExtractorSettings& settings, std::uint64_t length,
                                   const BlockReader& read, common::ByteSink& out,
                                   std::size_t chunkBytes = READ_CHUNK_BYTES) {
-  const ByteReader append = [&read](std::string& buffer, std::size_t count) {
-    const std::size_t old = buffer.size();
-    buffer.resize(old + count);
-    std::size_t got = 0;
-    try {
-      got = std::min(read(buffer.data() + old, count), count);
-    } catch (...) {
-      buffer.resize(old);
-      throw;
-    }
-    buffer.resize(old + got);
-    return got;
-  };
   common::StringSink screen;  // never written: the echo is not used here
   common::Console console(screen, {});
-  return ScanDocument(settings, length, append, out, console, chunkBytes);
+  return ScanDocument(settings, length, read, out, console, chunkBytes);
 }
 
 // Scans `segment` by itself, as a whole document.

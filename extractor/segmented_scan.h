@@ -24,9 +24,6 @@ struct SegmentPlan {
   std::size_t readBytes = READ_CHUNK_BYTES;  ///< the most bytes read at a time
 };
 
-/// Reads up to `count` bytes of the document to `to`; returns how many (0 at its end).
-using BlockReader = std::function<std::size_t(char* to, std::size_t count)>;
-
 /// The worker threads worth starting on the CPUs this process may run on; 0 when it may run
 /// on one only.
 std::size_t SegmentWorkerCount();
