@@ -303,6 +303,83 @@ std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& surve
   return TrimmedBlanks(cell);
 }
 
+bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& buffers,
+                    std::string_view& text, bool& lineBreak) {
+  // The marked bytes by what they need done, as bits, up to the cut.
+  std::uint64_t codes[kOtherSlot + 1] = {};  // by slot; the last takes the other bytes
+  std::uint64_t converted = 0;
+  unsigned roles = 0;
+  std::size_t size = raw.size();
+  for (; marked != 0; marked &= marked - 1) {
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(marked));
+    const unsigned role = Role(raw[k]);
+    if (role & kCut) {
+      size = k;
+      break;
+    }
+    const std::uint64_t bit = marked & -marked;
+    codes[PairSlot(raw[k])] |= bit;
+    converted |= (role & kConverted) ? bit : 0;
+    roles |= role;
+  }
+  const std::string_view cell = raw.substr(0, size);
+  // Each code's bytes: one, which stays, or a pair, whose span (both bytes and those
+  // between) holds no other code byte and is replaced; see CleanBySurvey.
+  std::uint64_t allCodes = 0;
+  for (unsigned slot = 0; slot < kOtherSlot; ++slot) allCodes |= codes[slot];
+  std::uint64_t spans = 0;
+  std::uint64_t openers = 0;
+  for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
+    const std::uint64_t bytes = codes[slot];
+    if ((bytes & (bytes - 1)) == 0) continue;  // none or a lone byte
+    const std::uint64_t first = bytes & -bytes;
+    const std::uint64_t second = bytes ^ first;
+    if ((second & (second - 1)) != 0) return false;  // more than a pair
+    const std::uint64_t span = (second - first) | second;
+    if ((span & allCodes) != bytes) return false;  // another code byte inside
+    spans |= span;
+    openers |= first;
+  }
+  lineBreak = (roles & kLineFeed) != 0;
+  // What is written: the replacements at the openers, and the conversions outside spans.
+  std::uint64_t events = openers | (converted & ~spans);
+  if (events == 0) {
+    text = TrimmedBlanks(cell);
+    return true;
+  }
+  constexpr std::size_t kRoom = kGrowth * MASK_BLOCK_BYTES + kCopyBlock + CLEAN_TEXT_PADDING;
+  if (buffers.text.size() < kRoom) buffers.text.resize(kRoom);
+  char* const out = buffers.text.data();
+  std::size_t written = 0;
+  std::size_t from = 0;  // the cell's bytes from here on are still to be written
+  for (; events != 0; events &= events - 1) {
+    const std::size_t p = static_cast<std::size_t>(std::countr_zero(events));
+    if (p < from) continue;  // inside a removed code
+    CopyBlocks(out + written, cell.data() + from, p - from);
+    written += p - from;
+    const char c = cell[p];
+    if ((openers >> p) & 1) {
+      const unsigned slot = PairSlot(c);
+      const Conversion& replacement = kPairReplacements[slot];
+      std::memcpy(out + written, replacement.bytes, kGrowth);
+      written += replacement.size;
+      // Past the pair's second byte.
+      from = static_cast<std::size_t>(std::countr_zero(codes[slot] ^ (events & -events))) + 1;
+    } else if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
+      from = p + REMOVED_CODE.size();
+    } else {
+      const Conversion& conversion = kConversions[static_cast<unsigned char>(c)];
+      std::memcpy(out + written, conversion.bytes, kGrowth);
+      written += conversion.size;
+      from = p + 1;
+    }
+  }
+  CopyBlocks(out + written, cell.data() + from, cell.size() - from);
+  written += cell.size() - from;
+  text = TrimmedBlanks(std::string_view(out, written));
+  return true;
+}
+
 std::string_view CleanCellInto(std::string_view raw, CleanBuffers& buffers) {
   CellSurvey survey;
   SurveyCell(raw, survey);

@@ -88,21 +88,21 @@ struct CellWork {
 struct CellMarks {
   bool marked = false;     // a byte that the cleaning may change
   bool backslash = false;  // a "\", which could begin a line break escape
+  // For a cell of at most MASK_BLOCK_BYTES bytes: its marked bytes as bits (bit k for its
+  // byte k), and no survey made; else the survey is made.
+  bool inBits = false;
+  std::uint64_t markedBits = 0;
 };
 
-// The marks and, for a marked cell, the survey of a cell of at most MASK_BLOCK_BYTES bytes,
-// from the bits of the masks `marked` and `backslashes` from its first byte on (those past
-// it ignored).
+// The marks of a cell of at most MASK_BLOCK_BYTES bytes, from the bits of the masks
+// `marked` and `backslashes` from its first byte on (those past it ignored).
 void NoteShortCell(std::uint64_t marked, std::uint64_t backslashes, std::string_view cell,
-                   CellMarks& marks, CellSurvey& survey) {
+                   CellMarks& marks) {
   const std::uint64_t keep = cell.empty() ? 0 : LowBits(cell.size());
-  marked &= keep;
-  marks.marked = marked != 0;
+  marks.markedBits = marked & keep;
+  marks.marked = marks.markedBits != 0;
   marks.backslash = (backslashes & keep) != 0;
-  if (marked != 0) {
-    StartSurvey(survey);
-    SurveyMarked(cell.data(), marked, 0, survey);
-  }
+  marks.inBits = true;
 }
 
 // The masks of the bytes that the last read brought and of the few before them (so that a
@@ -127,13 +127,13 @@ struct Window {
     marks.backslash = marks.backslash || range.backslashes != 0;
   }
 
-  // Note and, for a marked cell, Survey, for a cell buffer[from, to) that lies in the window
-  // and holds at most MASK_BLOCK_BYTES bytes: its bits are read once.
-  void NoteShort(CellMarks& marks, std::size_t from, std::size_t to, CellSurvey& survey) const {
+  // NoteShortCell for a cell buffer[from, to) that lies in the window and holds at most
+  // MASK_BLOCK_BYTES bytes.
+  void NoteShort(CellMarks& marks, std::size_t from, std::size_t to) const {
     const std::size_t first = from - base;
     NoteShortCell(BitsAt<&BlockMasks::marked>(masks, first),
                   BitsAt<&BlockMasks::backslashes>(masks, first),
-                  std::string_view(buffer.data() + from, to - from), marks, survey);
+                  std::string_view(buffer.data() + from, to - from), marks);
   }
 
   // The survey of the cell buffer[from, to), which lies in the window, from its masks.
@@ -158,12 +158,21 @@ struct Window {
   }
 };
 
-void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& survey,
-              CellWork& work) {
+// Cleans and writes a cell: `survey` is its survey, or (marks.inBits) where the survey is
+// made when the bits do not do.
+void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, CellWork& work) {
   ++work.counts.cellCount;
   std::string_view cell = raw;
+  bool lineBreak = false;
   if (marks.marked) {
-    cell = CleanSurveyedCell(raw, survey, work.buffers);
+    if (!marks.inBits || !CleanShortCell(raw, marks.markedBits, work.buffers, cell, lineBreak)) {
+      if (marks.inBits) {
+        StartSurvey(survey);
+        SurveyMarked(raw.data(), marks.markedBits, 0, survey);
+      }
+      cell = CleanSurveyedCell(raw, survey, work.buffers);
+      lineBreak = MakesLineBreak(survey);
+    }
   } else if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
     // Nothing else to clean.
     cell = common::TrimBlanks(cell);
@@ -176,7 +185,7 @@ void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& su
     WriteCell(cell, settings, work.out);
     return;
   }
-  const bool noLineBreak = !marks.backslash && !(marks.marked && MakesLineBreak(survey));
+  const bool noLineBreak = !marks.backslash && !lineBreak;
   if (noLineBreak && common::TextWidth(cell) <= work.oneLineWidth) {
     // One line, as WriteCell makes it for a cell that fits and holds no line break.  The
     // cell lies in the padded read buffer or the cleaning's padded buffers.
@@ -192,7 +201,7 @@ void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& su
 
 // TakeCell, with the work for the most common cells (nothing to clean, no backslash, one
 // line) done here in line: no call per cell.
-inline void TakeNearCell(std::string_view raw, const CellMarks& marks, const CellSurvey& survey,
+inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey,
                          CellWork& work) {
   if (marks.marked || marks.backslash || work.settings.debugEcho ||
       raw.size() > work.oneLineWidth) {
@@ -295,12 +304,12 @@ std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerT
     if (nearEnds != 0) {
       cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(nearEnds));
       NoteShortCell(near.marked >> inNear, near.backslashes >> inNear,
-                    std::string_view(data + cellStart, cellEnd - cellStart), marks, survey);
+                    std::string_view(data + cellStart, cellEnd - cellStart), marks);
     } else {
       const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
       if (ends == 0) break;
       cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
-      window.NoteShort(marks, window.base + cellStart, window.base + cellEnd, survey);
+      window.NoteShort(marks, window.base + cellStart, window.base + cellEnd);
     }
     TakeNearCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
     at = cellEnd + 1;
@@ -427,7 +436,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
           break;
         }
         if (start >= base && end - start <= MASK_BLOCK_BYTES) {
-          window.NoteShort(marks, start, end, survey);  // most cells
+          window.NoteShort(marks, start, end);  // most cells
         } else {
           window.Note(marks, from, end);
           if (marks.marked) {
