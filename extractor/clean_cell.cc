@@ -126,6 +126,26 @@ constexpr std::array<Conversion, kOtherSlot> kPairReplacements = [] {
   return replacements;
 }();
 
+// What an event of CleanShortCell writes for a byte: a pair code's replacement, else the
+// byte's conversion.
+constexpr std::array<Conversion, 256> kEventWrites = [] {
+  std::array<Conversion, 256> writes = kConversions;
+  for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
+    writes[FIRST_PAIR_CODE + slot] = kPairReplacements[slot];
+  }
+  return writes;
+}();
+
+// Copies the kShortCopy bytes at `from` to `to`, all that a gap in a short cell can hold:
+// no loop whose count varies from gap to gap.
+constexpr std::size_t kShortCopy = MASK_BLOCK_BYTES;
+static_assert(kShortCopy <= CLEAN_TEXT_PADDING && kShortCopy % kCopyBlock == 0);
+void CopyShort(char* to, const char* from) {
+  for (std::size_t i = 0; i < kShortCopy; i += kCopyBlock) {
+    std::memcpy(to + i, from + i, kCopyBlock);
+  }
+}
+
 // The cleaning of a cell whose special bytes the survey holds, in one pass from one of them
 // to the next, when its paired codes are at most pairs that enclose no other code byte,
 // each code having a lone byte or pairs of one text (as bold on and off around words): the
@@ -324,22 +344,25 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
   }
   const std::string_view cell = raw.substr(0, size);
   // Each code's bytes: one, which stays, or a pair, whose span (both bytes and those
-  // between) holds no other code byte and is replaced; see CleanBySurvey.
+  // between) holds no other code byte and is replaced; see CleanBySurvey.  Worked out
+  // without a branch per code, whose presence varies from cell to cell.
   std::uint64_t allCodes = 0;
   for (unsigned slot = 0; slot < kOtherSlot; ++slot) allCodes |= codes[slot];
   std::uint64_t spans = 0;
   std::uint64_t openers = 0;
+  bool surveyed = false;  // a cell for the survey's cleaning
   for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
     const std::uint64_t bytes = codes[slot];
-    if ((bytes & (bytes - 1)) == 0) continue;  // none or a lone byte
     const std::uint64_t first = bytes & -bytes;
     const std::uint64_t second = bytes ^ first;
-    if ((second & (second - 1)) != 0) return false;  // more than a pair
-    const std::uint64_t span = (second - first) | second;
-    if ((span & allCodes) != bytes) return false;  // another code byte inside
+    const bool more = (second & (second - 1)) != 0;
+    const std::uint64_t pair = std::uint64_t{0} - std::uint64_t{second != 0 && !more};
+    const std::uint64_t span = ((second - first) | second) & pair;
+    surveyed |= more || (span & allCodes) != (bytes & pair);  // another code byte inside
     spans |= span;
-    openers |= first;
+    openers |= first & pair;
   }
+  if (surveyed) return false;
   lineBreak = (roles & kLineFeed) != 0;
   // What is written: the replacements at the openers, and the conversions outside spans.
   std::uint64_t events = openers | (converted & ~spans);
@@ -347,7 +370,7 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
     text = TrimmedBlanks(cell);
     return true;
   }
-  constexpr std::size_t kRoom = kGrowth * MASK_BLOCK_BYTES + kCopyBlock + CLEAN_TEXT_PADDING;
+  constexpr std::size_t kRoom = kGrowth * MASK_BLOCK_BYTES + kShortCopy + CLEAN_TEXT_PADDING;
   if (buffers.text.size() < kRoom) buffers.text.resize(kRoom);
   char* const out = buffers.text.data();
   std::size_t written = 0;
@@ -355,26 +378,25 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
   for (; events != 0; events &= events - 1) {
     const std::size_t p = static_cast<std::size_t>(std::countr_zero(events));
     if (p < from) continue;  // inside a removed code
-    CopyBlocks(out + written, cell.data() + from, p - from);
+    CopyShort(out + written, cell.data() + from);
     written += p - from;
     const char c = cell[p];
-    if ((openers >> p) & 1) {
-      const unsigned slot = PairSlot(c);
-      const Conversion& replacement = kPairReplacements[slot];
-      std::memcpy(out + written, replacement.bytes, kGrowth);
-      written += replacement.size;
-      // Past the pair's second byte.
-      from = static_cast<std::size_t>(std::countr_zero(codes[slot] ^ (events & -events))) + 1;
-    } else if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
+    if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
       from = p + REMOVED_CODE.size();
-    } else {
-      const Conversion& conversion = kConversions[static_cast<unsigned char>(c)];
-      std::memcpy(out + written, conversion.bytes, kGrowth);
-      written += conversion.size;
-      from = p + 1;
+      continue;
     }
+    // An opener's replacement, or a conversion.
+    const Conversion& write = kEventWrites[static_cast<unsigned char>(c)];
+    std::memcpy(out + written, write.bytes, kGrowth);
+    written += write.size;
+    const std::uint64_t bit = events & -events;
+    // Past an opener's pair (its code's other byte), or past the byte.
+    const std::size_t past =
+        (openers & bit) != 0 ? static_cast<std::size_t>(std::countr_zero(codes[PairSlot(c)] ^ bit))
+                             : p;
+    from = past + 1;
   }
-  CopyBlocks(out + written, cell.data() + from, cell.size() - from);
+  CopyShort(out + written, cell.data() + from);
   written += cell.size() - from;
   text = TrimmedBlanks(std::string_view(out, written));
   return true;
