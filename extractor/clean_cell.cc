@@ -328,6 +328,7 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
   // The marked bytes by what they need done, as bits, up to the cut.
   std::uint64_t codes[kOtherSlot + 1] = {};  // by slot; the last takes the other bytes
   std::uint64_t converted = 0;
+  std::uint64_t allCodes = 0;
   unsigned roles = 0;
   std::size_t size = raw.size();
   for (; marked != 0; marked &= marked - 1) {
@@ -340,19 +341,19 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
     const std::uint64_t bit = marked & -marked;
     codes[PairSlot(raw[k])] |= bit;
     converted |= (role & kConverted) ? bit : 0;
+    allCodes |= (role & ALL_PAIR_CODES) ? bit : 0;
     roles |= role;
   }
   const std::string_view cell = raw.substr(0, size);
   // Each code's bytes: one, which stays, or a pair, whose span (both bytes and those
   // between) holds no other code byte and is replaced; see CleanBySurvey.  Worked out
-  // without a branch per code, whose presence varies from cell to cell.
-  std::uint64_t allCodes = 0;
-  for (unsigned slot = 0; slot < kOtherSlot; ++slot) allCodes |= codes[slot];
+  // without a branch on the count.  (The codes are read one by one: a wider read of the
+  // bits just stored would wait for the stores to reach the cache.)
   std::uint64_t spans = 0;
   std::uint64_t openers = 0;
   bool surveyed = false;  // a cell for the survey's cleaning
-  for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
-    const std::uint64_t bytes = codes[slot];
+  for (unsigned present = roles & ALL_PAIR_CODES; present != 0; present &= present - 1) {
+    const std::uint64_t bytes = codes[std::countr_zero(present)];
     const std::uint64_t first = bytes & -bytes;
     const std::uint64_t second = bytes ^ first;
     const bool more = (second & (second - 1)) != 0;
