@@ -158,10 +158,33 @@ struct Window {
   }
 };
 
+// Writes a cleaned cell and counts it; `lineBreak` when its text may hold a line break.
+void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
+  ++work.counts.cellCount;
+  work.counts.maxWidth = std::max(work.counts.maxWidth, common::TextWidth(cell));
+  const ExtractorSettings& settings = work.settings;
+  if (settings.debugEcho) {
+    // Written as it comes, so that the echoes and the writes keep their order.
+    EchoCell(cell, work.console);
+    WriteCell(cell, settings, work.out);
+    return;
+  }
+  if (!lineBreak && common::TextWidth(cell) <= work.oneLineWidth) {
+    // One line, as WriteCell makes it for a cell that fits and holds no line break.  The
+    // cell lies in the padded read buffer or the cleaning's padded buffers.
+    static_assert(CLEAN_TEXT_PADDING >= LINE_COPY_BYTES);
+    work.batch.AppendPaddedLine(cell);
+  } else {
+    work.lines.clear();
+    AppendCellLines(cell, settings, work.lines);
+    work.batch.Append(work.lines);
+  }
+  work.batch.HandOverWhenFull();
+}
+
 // Cleans and writes a cell: `survey` is its survey, or (marks.inBits) where the survey is
 // made when the bits do not do.
 void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, CellWork& work) {
-  ++work.counts.cellCount;
   std::string_view cell = raw;
   bool lineBreak = false;
   if (marks.marked) {
@@ -177,42 +200,32 @@ void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, 
     // Nothing else to clean.
     cell = common::TrimBlanks(cell);
   }
-  work.counts.maxWidth = std::max(work.counts.maxWidth, common::TextWidth(cell));
-  const ExtractorSettings& settings = work.settings;
-  if (settings.debugEcho) {
-    // Written as it comes, so that the echoes and the writes keep their order.
-    EchoCell(cell, work.console);
-    WriteCell(cell, settings, work.out);
-    return;
-  }
-  const bool noLineBreak = !marks.backslash && !lineBreak;
-  if (noLineBreak && common::TextWidth(cell) <= work.oneLineWidth) {
-    // One line, as WriteCell makes it for a cell that fits and holds no line break.  The
-    // cell lies in the padded read buffer or the cleaning's padded buffers.
-    static_assert(CLEAN_TEXT_PADDING >= LINE_COPY_BYTES);
-    work.batch.AppendPaddedLine(cell);
-  } else {
-    work.lines.clear();
-    AppendCellLines(cell, settings, work.lines);
-    work.batch.Append(work.lines);
-  }
-  work.batch.HandOverWhenFull();
+  WriteTakenCell(cell, lineBreak || marks.backslash, work);
 }
 
-// TakeCell, with the work for the most common cells (nothing to clean, no backslash, one
-// line) done here in line: no call per cell.
+// TakeCell for a cell of at most MASK_BLOCK_BYTES bytes (marks.inBits), with the work for
+// the most common cells (cleaned from the bits or with nothing to clean, one line) done
+// here in line: no call per cell.
 inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey,
                          CellWork& work) {
-  if (marks.marked || marks.backslash || work.settings.debugEcho ||
-      raw.size() > work.oneLineWidth) {
-    return TakeCell(raw, marks, survey, work);
+  std::string_view cell;
+  bool lineBreak = false;
+  if (marks.marked) {
+    if (!CleanShortCell(raw, marks.markedBits, work.buffers, cell, lineBreak)) {
+      return TakeCell(raw, marks, survey, work);
+    }
+  } else {
+    std::size_t from = 0;
+    std::size_t to = raw.size();
+    while (from < to && raw[from] == ' ') ++from;
+    while (to > from && raw[to - 1] == ' ') --to;
+    cell = raw.substr(from, to - from);
+  }
+  lineBreak = lineBreak || marks.backslash;
+  if (lineBreak || work.settings.debugEcho || cell.size() > work.oneLineWidth) {
+    return WriteTakenCell(cell, lineBreak, work);
   }
   ++work.counts.cellCount;
-  std::size_t from = 0;
-  std::size_t to = raw.size();
-  while (from < to && raw[from] == ' ') ++from;
-  while (to > from && raw[to - 1] == ' ') --to;
-  const std::string_view cell = raw.substr(from, to - from);
   // Bytes mode: a byte is a column (common::TextWidth without the call).
   work.counts.maxWidth = std::max(work.counts.maxWidth, cell.size());
   work.batch.AppendPaddedLine(cell);
