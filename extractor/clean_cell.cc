@@ -136,13 +136,28 @@ constexpr std::array<Conversion, 256> kEventWrites = [] {
   return writes;
 }();
 
-// Copies the kShortCopy bytes at `from` to `to`, all that a gap in a short cell can hold:
-// no loop whose count varies from gap to gap.
+// Copies `size` bytes from `from` to `to`: first a fixed block of kShortCopy bytes, all
+// that most gaps in a cell hold (no loop whose count varies from gap to gap), then the
+// rest in blocks.  Up to kShortCopy bytes more are read and written.
 constexpr std::size_t kShortCopy = MASK_BLOCK_BYTES;
+static_assert(SHORT_CELL_BYTES == 2 * MASK_BLOCK_BYTES);
 static_assert(kShortCopy <= CLEAN_TEXT_PADDING && kShortCopy % kCopyBlock == 0);
-void CopyShort(char* to, const char* from) {
+void CopyGap(char* to, const char* from, std::size_t size) {
   for (std::size_t i = 0; i < kShortCopy; i += kCopyBlock) {
     std::memcpy(to + i, from + i, kCopyBlock);
+  }
+  if (size > kShortCopy) CopyBlocks(to + kShortCopy, from + kShortCopy, size - kShortCopy);
+}
+
+// The place of the lowest bit set in `bits`, the width of Bits when none.
+template <typename Bits>
+std::size_t LowestBit(Bits bits) {
+  if constexpr (sizeof(Bits) == sizeof(std::uint64_t)) {
+    return static_cast<std::size_t>(std::countr_zero(bits));
+  } else {
+    const auto low = static_cast<std::uint64_t>(bits);
+    if (low != 0) return static_cast<std::size_t>(std::countr_zero(low));
+    return 64 + static_cast<std::size_t>(std::countr_zero(static_cast<std::uint64_t>(bits >> 64)));
   }
 }
 
@@ -323,22 +338,26 @@ std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& surve
   return TrimmedBlanks(cell);
 }
 
-bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& buffers,
-                    std::string_view& text, bool& lineBreak) {
+namespace {
+
+// CleanShortCell with the marked bits in one word of type Bits (bit k for raw[k]).
+template <typename Bits>
+bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::string_view& text,
+                 bool& lineBreak) {
   // The marked bytes by what they need done, as bits, up to the cut.
-  std::uint64_t codes[kOtherSlot + 1] = {};  // by slot; the last takes the other bytes
-  std::uint64_t converted = 0;
-  std::uint64_t allCodes = 0;
+  Bits codes[kOtherSlot + 1] = {};  // by slot; the last takes the other bytes
+  Bits converted = 0;
+  Bits allCodes = 0;
   unsigned roles = 0;
   std::size_t size = raw.size();
   for (; marked != 0; marked &= marked - 1) {
-    const std::size_t k = static_cast<std::size_t>(std::countr_zero(marked));
+    const std::size_t k = LowestBit(marked);
     const unsigned role = Role(raw[k]);
     if (role & kCut) {
       size = k;
       break;
     }
-    const std::uint64_t bit = marked & -marked;
+    const Bits bit = marked & -marked;
     codes[PairSlot(raw[k])] |= bit;
     converted |= (role & kConverted) ? bit : 0;
     allCodes |= (role & ALL_PAIR_CODES) ? bit : 0;
@@ -349,16 +368,16 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
   // between) holds no other code byte and is replaced; see CleanBySurvey.  Worked out
   // without a branch on the count.  (The codes are read one by one: a wider read of the
   // bits just stored would wait for the stores to reach the cache.)
-  std::uint64_t spans = 0;
-  std::uint64_t openers = 0;
+  Bits spans = 0;
+  Bits openers = 0;
   bool surveyed = false;  // a cell for the survey's cleaning
   for (unsigned present = roles & ALL_PAIR_CODES; present != 0; present &= present - 1) {
-    const std::uint64_t bytes = codes[std::countr_zero(present)];
-    const std::uint64_t first = bytes & -bytes;
-    const std::uint64_t second = bytes ^ first;
+    const Bits bytes = codes[std::countr_zero(present)];
+    const Bits first = bytes & -bytes;
+    const Bits second = bytes ^ first;
     const bool more = (second & (second - 1)) != 0;
-    const std::uint64_t pair = std::uint64_t{0} - std::uint64_t{second != 0 && !more};
-    const std::uint64_t span = ((second - first) | second) & pair;
+    const Bits pair = Bits{0} - Bits{second != 0 && !more};
+    const Bits span = ((second - first) | second) & pair;
     surveyed |= more || (span & allCodes) != (bytes & pair);  // another code byte inside
     spans |= span;
     openers |= first & pair;
@@ -366,20 +385,20 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
   if (surveyed) return false;
   lineBreak = (roles & kLineFeed) != 0;
   // What is written: the replacements at the openers, and the conversions outside spans.
-  std::uint64_t events = openers | (converted & ~spans);
+  Bits events = openers | (converted & ~spans);
   if (events == 0) {
     text = TrimmedBlanks(cell);
     return true;
   }
-  constexpr std::size_t kRoom = kGrowth * MASK_BLOCK_BYTES + kShortCopy + CLEAN_TEXT_PADDING;
+  constexpr std::size_t kRoom = kGrowth * SHORT_CELL_BYTES + kShortCopy + CLEAN_TEXT_PADDING;
   if (buffers.text.size() < kRoom) buffers.text.resize(kRoom);
   char* const out = buffers.text.data();
   std::size_t written = 0;
   std::size_t from = 0;  // the cell's bytes from here on are still to be written
   for (; events != 0; events &= events - 1) {
-    const std::size_t p = static_cast<std::size_t>(std::countr_zero(events));
+    const std::size_t p = LowestBit(events);
     if (p < from) continue;  // inside a removed code
-    CopyShort(out + written, cell.data() + from);
+    CopyGap(out + written, cell.data() + from, p - from);
     written += p - from;
     const char c = cell[p];
     if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
@@ -390,17 +409,28 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, CleanBuffers& bu
     const Conversion& write = kEventWrites[static_cast<unsigned char>(c)];
     std::memcpy(out + written, write.bytes, kGrowth);
     written += write.size;
-    const std::uint64_t bit = events & -events;
+    const Bits bit = events & -events;
     // Past an opener's pair (its code's other byte), or past the byte.
-    const std::size_t past =
-        (openers & bit) != 0 ? static_cast<std::size_t>(std::countr_zero(codes[PairSlot(c)] ^ bit))
-                             : p;
+    const std::size_t past = (openers & bit) != 0 ? LowestBit(codes[PairSlot(c)] ^ bit) : p;
     from = past + 1;
   }
-  CopyShort(out + written, cell.data() + from);
+  CopyGap(out + written, cell.data() + from, cell.size() - from);
   written += cell.size() - from;
   text = TrimmedBlanks(std::string_view(out, written));
   return true;
+}
+
+}  // namespace
+
+bool CleanShortCell(std::string_view raw, std::uint64_t marked, std::uint64_t markedAfter,
+                    CleanBuffers& buffers, std::string_view& text, bool& lineBreak) {
+  // Bits past the cell are no bytes of it.
+  const std::size_t size = std::min(raw.size(), SHORT_CELL_BYTES);
+  if (size < MASK_BLOCK_BYTES) marked &= size == 0 ? 0 : LowBits(size);
+  markedAfter &= size <= MASK_BLOCK_BYTES ? 0 : LowBits(size - MASK_BLOCK_BYTES);
+  if (markedAfter == 0) return CleanInBits(raw, marked, buffers, text, lineBreak);
+  using Bits128 = unsigned __int128;
+  return CleanInBits(raw, (Bits128{markedAfter} << 64) | marked, buffers, text, lineBreak);
 }
 
 std::string_view CleanCellInto(std::string_view raw, CleanBuffers& buffers) {

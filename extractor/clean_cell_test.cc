@@ -148,33 +148,34 @@ TEST(CleanCellTest, MatchesTheStepsOnRandomCells) {
   }
 }
 
-// Short cells cleaned from the bits of their marked bytes, against the steps: the same text
-// and line break, or (for more of a code than a pair) left to the survey, which most cells
-// are not.
+// Cells of up to SHORT_CELL_BYTES cleaned from the bits of their marked bytes, against the
+// steps: the same text and line break, or (for more of a code than a pair) left to the
+// survey, which most cells are not.
 TEST(CleanShortCellTest, MatchesTheStepsOrLeavesTheCellToTheSurvey) {
   const std::vector<std::vector<std::string>> pieceSets = {
       {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xC2\x09\xC2", "\xA9", "\xAA", "\x83", "\x90", "\r\n",
        std::string(REMOVED_CODE), "\xD4", "ab ", " "},
       {"\xC1", "\xC2", "\xC3", "\xC4\x0C\xC4", "\n", "\xDE", std::string(REMOVED_CODE.substr(2)),
        "\xD4", "\x01", "\xFF", "a", " "},
+      {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xA9", "\n", std::string(20, 'w'), " "},
   };
   std::mt19937 random(43);
   for (std::size_t set = 0; set < pieceSets.size(); ++set) {
     int fromBits = 0;
     for (int round = 0; round < 4000; ++round) {
-      std::string cell = RandomPieces(random, pieceSets[set], random() % 12);
-      if (cell.size() > MASK_BLOCK_BYTES) cell.resize(MASK_BLOCK_BYTES);
-      std::uint64_t marked = 0;
+      std::string cell = RandomPieces(random, pieceSets[set], random() % (round % 2 ? 12 : 30));
+      if (cell.size() > SHORT_CELL_BYTES) cell.resize(SHORT_CELL_BYTES);
+      std::uint64_t marked[2] = {};
       for (std::size_t k = 0; k < cell.size(); ++k) {
         const unsigned char c = static_cast<unsigned char>(cell[k]);
-        if (c < MARKED_BELOW || c >= 0x80) marked |= std::uint64_t{1} << k;
+        if (c < MARKED_BELOW || c >= 0x80) marked[k / 64] |= std::uint64_t{1} << (k % 64);
       }
       const std::string padded = cell + std::string(CLEAN_TEXT_PADDING, 'p');
       CleanBuffers buffers;
       std::string_view text;
       bool lineBreak = false;
-      if (!CleanShortCell(std::string_view(padded).substr(0, cell.size()), marked, buffers, text,
-                          lineBreak)) {
+      if (!CleanShortCell(std::string_view(padded).substr(0, cell.size()), marked[0], marked[1],
+                          buffers, text, lineBreak)) {
         continue;
       }
       ++fromBits;
@@ -183,7 +184,7 @@ TEST(CleanShortCellTest, MatchesTheStepsOrLeavesTheCellToTheSurvey) {
       SurveyCell(cell, survey);
       ASSERT_EQ(lineBreak, MakesLineBreak(survey)) << "cell: " << testing::PrintToString(cell);
     }
-    EXPECT_GT(fromBits, 2000) << "set " << set;
+    EXPECT_GT(fromBits, 1000) << "set " << set;
   }
 }
 

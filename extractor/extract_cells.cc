@@ -88,10 +88,12 @@ struct CellWork {
 struct CellMarks {
   bool marked = false;     // a byte that the cleaning may change
   bool backslash = false;  // a "\", which could begin a line break escape
-  // For a cell of at most MASK_BLOCK_BYTES bytes: its marked bytes as bits (bit k for its
-  // byte k), and no survey made; else the survey is made.
+  // For a cell of at most SHORT_CELL_BYTES bytes: its marked bytes as bits (bit k for its
+  // byte k, and for its byte 64 + k in markedAfter), and no survey made; else the survey
+  // is made.
   bool inBits = false;
   std::uint64_t markedBits = 0;
+  std::uint64_t markedAfter = 0;
 };
 
 // The marks of a cell of at most MASK_BLOCK_BYTES bytes, from the bits of the masks
@@ -100,6 +102,7 @@ void NoteShortCell(std::uint64_t marked, std::uint64_t backslashes, std::string_
                    CellMarks& marks) {
   const std::uint64_t keep = cell.empty() ? 0 : LowBits(cell.size());
   marks.markedBits = marked & keep;
+  marks.markedAfter = 0;
   marks.marked = marks.markedBits != 0;
   marks.backslash = (backslashes & keep) != 0;
   marks.inBits = true;
@@ -134,6 +137,21 @@ struct Window {
     NoteShortCell(BitsAt<&BlockMasks::marked>(masks, first),
                   BitsAt<&BlockMasks::backslashes>(masks, first),
                   std::string_view(buffer.data() + from, to - from), marks);
+  }
+
+  // The marks of a cell buffer[from, to) that lies in the window and holds from
+  // MASK_BLOCK_BYTES to SHORT_CELL_BYTES bytes.
+  void NoteTwoBlocks(CellMarks& marks, std::size_t from, std::size_t to) const {
+    const std::size_t first = from - base;
+    const std::size_t afterSize = to - from - MASK_BLOCK_BYTES;  // 0 for a cell of one block
+    const std::uint64_t keep = afterSize == 0 ? 0 : LowBits(afterSize);
+    marks.markedBits = BitsAt<&BlockMasks::marked>(masks, first);
+    marks.markedAfter = BitsAt<&BlockMasks::marked>(masks, first + MASK_BLOCK_BYTES) & keep;
+    marks.marked = (marks.markedBits | marks.markedAfter) != 0;
+    marks.backslash =
+        (BitsAt<&BlockMasks::backslashes>(masks, first) |
+         (BitsAt<&BlockMasks::backslashes>(masks, first + MASK_BLOCK_BYTES) & keep)) != 0;
+    marks.inBits = true;
   }
 
   // The survey of the cell buffer[from, to), which lies in the window, from its masks.
@@ -188,10 +206,13 @@ void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, 
   std::string_view cell = raw;
   bool lineBreak = false;
   if (marks.marked) {
-    if (!marks.inBits || !CleanShortCell(raw, marks.markedBits, work.buffers, cell, lineBreak)) {
+    if (!marks.inBits ||
+        !CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
       if (marks.inBits) {
         StartSurvey(survey);
-        SurveyMarked(raw.data(), marks.markedBits, 0, survey);
+        if (SurveyMarked(raw.data(), marks.markedBits, 0, survey) && marks.markedAfter != 0) {
+          SurveyMarked(raw.data() + MASK_BLOCK_BYTES, marks.markedAfter, MASK_BLOCK_BYTES, survey);
+        }
       }
       cell = CleanSurveyedCell(raw, survey, work.buffers);
       lineBreak = MakesLineBreak(survey);
@@ -203,7 +224,7 @@ void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, 
   WriteTakenCell(cell, lineBreak || marks.backslash, work);
 }
 
-// TakeCell for a cell of at most MASK_BLOCK_BYTES bytes (marks.inBits), with the work for
+// TakeCell for a cell of at most SHORT_CELL_BYTES bytes (marks.inBits), with the work for
 // the most common cells (cleaned from the bits or with nothing to clean, one line) done
 // here in line: no call per cell.
 inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey,
@@ -211,7 +232,7 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
   std::string_view cell;
   bool lineBreak = false;
   if (marks.marked) {
-    if (!CleanShortCell(raw, marks.markedBits, work.buffers, cell, lineBreak)) {
+    if (!CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
       return TakeCell(raw, marks, survey, work);
     }
   } else {
@@ -318,11 +339,16 @@ std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerT
       cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(nearEnds));
       NoteShortCell(near.marked >> inNear, near.backslashes >> inNear,
                     std::string_view(data + cellStart, cellEnd - cellStart), marks);
-    } else {
-      const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
-      if (ends == 0) break;
+    } else if (const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart)) {
       cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
       window.NoteShort(marks, window.base + cellStart, window.base + cellEnd);
+    } else {
+      // A cell of up to two blocks, as many long ones are.
+      const std::size_t next = cellStart + MASK_BLOCK_BYTES;
+      const std::uint64_t after = next < size ? BitsAt<&BlockMasks::endBytes>(masks, next) : 0;
+      if (after == 0) break;
+      cellEnd = next + static_cast<std::size_t>(std::countr_zero(after));
+      window.NoteTwoBlocks(marks, window.base + cellStart, window.base + cellEnd);
     }
     TakeNearCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
     at = cellEnd + 1;
