@@ -344,10 +344,12 @@ namespace {
 template <typename Bits>
 bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::string_view& text,
                  bool& lineBreak) {
-  // The marked bytes by what they need done, as bits, up to the cut.
-  Bits codes[kOtherSlot + 1] = {};  // by slot; the last takes the other bytes
+  // The marked bytes by what they need done, as bits, up to the cut, and the count of each
+  // code, a byte per slot: all in registers, none waiting on a store of the one before.
   Bits converted = 0;
   Bits allCodes = 0;
+  std::uint64_t counts = 0;
+  static_assert(SHORT_CELL_BYTES < 0x100 && kOtherSlot < 8);
   unsigned roles = 0;
   std::size_t size = raw.size();
   for (; marked != 0; marked &= marked - 1) {
@@ -358,31 +360,29 @@ bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::
       break;
     }
     const Bits bit = marked & -marked;
-    codes[PairSlot(raw[k])] |= bit;
+    counts += std::uint64_t{1} << (8 * PairSlot(raw[k]));
     converted |= (role & kConverted) ? bit : 0;
     allCodes |= (role & ALL_PAIR_CODES) ? bit : 0;
     roles |= role;
   }
   const std::string_view cell = raw.substr(0, size);
   // Each code's bytes: one, which stays, or a pair, whose span (both bytes and those
-  // between) holds no other code byte and is replaced; see CleanBySurvey.  Worked out
-  // without a branch on the count.  (The codes are read one by one: a wider read of the
-  // bits just stored would wait for the stores to reach the cache.)
+  // between) holds no other code byte and is replaced; see CleanBySurvey.  So, in the order
+  // of the code bytes, each is alone of its code or is followed by the other of its pair.
   Bits spans = 0;
   Bits openers = 0;
-  bool surveyed = false;  // a cell for the survey's cleaning
-  for (unsigned present = roles & ALL_PAIR_CODES; present != 0; present &= present - 1) {
-    const Bits bytes = codes[std::countr_zero(present)];
-    const Bits first = bytes & -bytes;
-    const Bits second = bytes ^ first;
-    const bool more = (second & (second - 1)) != 0;
-    const Bits pair = Bits{0} - Bits{second != 0 && !more};
-    const Bits span = ((second - first) | second) & pair;
-    surveyed |= more || (span & allCodes) != (bytes & pair);  // another code byte inside
-    spans |= span;
-    openers |= first & pair;
+  for (Bits rest = allCodes; rest != 0;) {
+    const Bits first = rest & -rest;
+    const char code = raw[LowestBit(rest)];
+    rest ^= first;
+    const unsigned count = static_cast<unsigned>(counts >> (8 * PairSlot(code))) & 0xFF;
+    if (count == 1) continue;
+    if (count != 2 || rest == 0 || raw[LowestBit(rest)] != code) return false;
+    const Bits second = rest & -rest;
+    rest ^= second;
+    spans |= (second - first) | second;
+    openers |= first;
   }
-  if (surveyed) return false;
   lineBreak = (roles & kLineFeed) != 0;
   // What is written: the replacements at the openers, and the conversions outside spans.
   Bits events = openers | (converted & ~spans);
@@ -410,8 +410,9 @@ bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::
     std::memcpy(out + written, write.bytes, kGrowth);
     written += write.size;
     const Bits bit = events & -events;
-    // Past an opener's pair (its code's other byte), or past the byte.
-    const std::size_t past = (openers & bit) != 0 ? LowestBit(codes[PairSlot(c)] ^ bit) : p;
+    // Past an opener's pair (the next code byte, its other), or past the byte.
+    const std::size_t past =
+        (openers & bit) != 0 ? LowestBit(allCodes & (Bits{0} - (bit << 1))) : p;
     from = past + 1;
   }
   CopyGap(out + written, cell.data() + from, cell.size() - from);
