@@ -366,19 +366,31 @@ bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::
     roles |= role;
   }
   const std::string_view cell = raw.substr(0, size);
-  // Each code's bytes: one, which stays, or a pair, whose span (both bytes and those
-  // between) holds no other code byte and is replaced; see CleanBySurvey.  So, in the order
-  // of the code bytes, each is alone of its code or is followed by the other of its pair.
+  // Each code's bytes: one, which stays, or pairs of one text, whose spans (both bytes and
+  // those between) hold no other code byte and are replaced; see CleanBySurvey.  So, in
+  // the order of the code bytes, each is alone of its code or is followed by the other of
+  // its pair.
   Bits spans = 0;
   Bits openers = 0;
+  std::string_view firstSpans[kOtherSlot];  // of the codes of more than one pair
   for (Bits rest = allCodes; rest != 0;) {
     const Bits first = rest & -rest;
-    const char code = raw[LowestBit(rest)];
+    const std::size_t opener = LowestBit(rest);
+    const char code = raw[opener];
     rest ^= first;
-    const unsigned count = static_cast<unsigned>(counts >> (8 * PairSlot(code))) & 0xFF;
+    const unsigned slot = PairSlot(code);
+    const unsigned count = static_cast<unsigned>(counts >> (8 * slot)) & 0xFF;
     if (count == 1) continue;
-    if (count != 2 || rest == 0 || raw[LowestBit(rest)] != code) return false;
+    if (count % 2 != 0 || rest == 0 || raw[LowestBit(rest)] != code) return false;
     const Bits second = rest & -rest;
+    if (count > 2) {
+      const std::string_view span = raw.substr(opener, LowestBit(rest) - opener + 1);
+      if (firstSpans[slot].empty()) {
+        firstSpans[slot] = span;
+      } else if (span != firstSpans[slot]) {
+        return false;
+      }
+    }
     rest ^= second;
     spans |= (second - first) | second;
     openers |= first;

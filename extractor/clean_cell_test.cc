@@ -148,6 +148,16 @@ TEST(CleanCellTest, MatchesTheStepsOnRandomCells) {
   }
 }
 
+// Bit k for cell[from + k] when the byte is marked (00-0D, 80-FF).
+std::uint64_t MarkedBits(const std::string& cell, std::size_t from) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = from; k < cell.size() && k < from + MASK_BLOCK_BYTES; ++k) {
+    const unsigned char c = static_cast<unsigned char>(cell[k]);
+    if (c < MARKED_BELOW || c >= 0x80) bits |= std::uint64_t{1} << (k - from);
+  }
+  return bits;
+}
+
 // Cells of up to SHORT_CELL_BYTES cleaned from the bits of their marked bytes, against the
 // steps: the same text and line break, or (for more of a code than a pair) left to the
 // survey, which most cells are not.
@@ -159,17 +169,35 @@ TEST(CleanShortCellTest, MatchesTheStepsOrLeavesTheCellToTheSurvey) {
        "\xD4", "\x01", "\xFF", "a", " "},
       {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xA9", "\n", std::string(20, 'w'), " "},
   };
+  // Cells whose rounds take a code's bytes other than pair by pair: the first span's text
+  // again between two pairs (so the second round takes all between), or three of a code.
+  const std::vector<std::string> roundCells = {
+      "\xC1"
+      "a\xC1\xC1"
+      "b\xC1"
+      "a\xC1"
+      "c\xC1",
+      "\xC3\x0C\xC3"
+      "a\xC3\x0C\xC3\xC3\x0C\xC3",
+      "\xC2x\xC2y\xC2",
+  };
+  for (const std::string& cell : roundCells) {
+    const std::string padded = cell + std::string(CLEAN_TEXT_PADDING, 'p');
+    CleanBuffers buffers;
+    std::string_view text;
+    bool lineBreak = false;
+    if (CleanShortCell(std::string_view(padded).substr(0, cell.size()), MarkedBits(cell, 0), 0,
+                       buffers, text, lineBreak)) {
+      EXPECT_EQ(text, ReferenceClean(cell)) << testing::PrintToString(cell);
+    }
+  }
   std::mt19937 random(43);
   for (std::size_t set = 0; set < pieceSets.size(); ++set) {
     int fromBits = 0;
     for (int round = 0; round < 4000; ++round) {
       std::string cell = RandomPieces(random, pieceSets[set], random() % (round % 2 ? 12 : 30));
       if (cell.size() > SHORT_CELL_BYTES) cell.resize(SHORT_CELL_BYTES);
-      std::uint64_t marked[2] = {};
-      for (std::size_t k = 0; k < cell.size(); ++k) {
-        const unsigned char c = static_cast<unsigned char>(cell[k]);
-        if (c < MARKED_BELOW || c >= 0x80) marked[k / 64] |= std::uint64_t{1} << (k % 64);
-      }
+      const std::uint64_t marked[2] = {MarkedBits(cell, 0), MarkedBits(cell, MASK_BLOCK_BYTES)};
       const std::string padded = cell + std::string(CLEAN_TEXT_PADDING, 'p');
       CleanBuffers buffers;
       std::string_view text;
