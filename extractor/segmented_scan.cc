@@ -1,7 +1,6 @@
 #include "extractor/segmented_scan.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/ordered_workers.h"
 #include "extractor/cell_markers.h"
 #include "extractor/leading_codes.h"
 
@@ -276,14 +276,7 @@ ExtractionCounts ScanRestOnThisThread(const ExtractorSettings& settings, Segment
 std::size_t SegmentWorkerCount() {
   // The CPUs this process may run on (taskset, cgroups), not those of the machine: on one,
   // threads only add their switches and the segments' copies.
-  std::size_t threads = std::thread::hardware_concurrency();
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    threads = static_cast<std::size_t>(CPU_COUNT(&allowed));
-  }
-  if (threads < 2) return 0;
-  return std::min<std::size_t>(threads - 1, kMaxWorkers);
+  return common::WorkerCountFor(static_cast<unsigned>(kMaxWorkers));
 }
 
 std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from, bool allMarkers) {
