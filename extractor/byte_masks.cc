@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define EXTRACTOR_AVX2_MASKS 1
+#endif
 
 namespace extractor {
 namespace {
@@ -149,9 +153,73 @@ std::uint64_t LeadsOf(const char* block) {
 }
 #endif
 
+// The masks of `bytes` into masks[0...], the kinds of each block from `kindsOf`.  Inlined
+// into each caller, so that a caller built for more instructions inlines a `kindsOf` built
+// for them.
+template <ByteKinds (*kindsOf)(const char*)>
+[[gnu::always_inline]] inline void MaskWith(std::string_view bytes, std::span<BlockMasks> masks) {
+  ByteKinds before;  // of the block before the first: none
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += MASK_BLOCK_BYTES, ++k) {
+    ByteKinds kinds;
+    if (bytes.size() - at >= MASK_BLOCK_BYTES) {
+      kinds = kindsOf(bytes.data() + at);
+    } else {
+      // The last bytes, followed by bytes of no kind.
+      char last[MASK_BLOCK_BYTES];
+      std::memset(last, 'x', sizeof last);
+      std::memcpy(last, bytes.data() + at, bytes.size() - at);
+      kinds = kindsOf(last);
+    }
+    masks[k] = {MarkerEnds(kinds, before), kinds.endBytes, kinds.marked, kinds.backslashes};
+    before = kinds;
+  }
+  masks[k] = BlockMasks{};
+}
+
+#if defined(EXTRACTOR_AVX2_MASKS)
+// The flags of 32 bytes as bits, from bit `shift` on.
+[[gnu::target("avx2")]] inline std::uint64_t Bits32(__m256i flags, unsigned shift) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(flags)))
+         << shift;
+}
+
+[[gnu::target("avx2")]] inline ByteKinds KindsOfAvx2(const char* block) {
+  const __m256i end = _mm256_set1_epi8(CELL_END_BYTE);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  // Compared as signed bytes, 80-FF are below zero.
+  const __m256i markedBelow = _mm256_set1_epi8(static_cast<char>(MARKED_BELOW));
+  ByteKinds kinds;
+  for (unsigned shift = 0; shift < MASK_BLOCK_BYTES; shift += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + shift));
+    kinds.endBytes |= Bits32(_mm256_cmpeq_epi8(bytes, end), shift);
+    kinds.zeros |= Bits32(_mm256_cmpeq_epi8(bytes, zero), shift);
+    kinds.marked |= Bits32(_mm256_cmpgt_epi8(markedBelow, bytes), shift);
+    kinds.backslashes |= Bits32(_mm256_cmpeq_epi8(bytes, backslash), shift);
+  }
+  return kinds;
+}
+
+[[gnu::target("avx2")]] void MaskBytesAvx2(std::string_view bytes, std::span<BlockMasks> masks) {
+  MaskWith<KindsOfAvx2>(bytes, masks);
+}
+
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
 }  // namespace
 
 ByteKinds MaskBlock(const char* block) {
+  return KindsOf(block);
+}
+
+ByteKinds MaskBlockWide(const char* block) {
+#if defined(EXTRACTOR_AVX2_MASKS)
+  if (HasAvx2()) return KindsOfAvx2(block);
+#endif
   return KindsOf(block);
 }
 
@@ -160,23 +228,10 @@ std::uint64_t CodeLeadBits(const char* block) {
 }
 
 void MaskBytes(std::string_view bytes, std::span<BlockMasks> masks) {
-  ByteKinds before;  // of the block before the first: none
-  std::size_t k = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += MASK_BLOCK_BYTES, ++k) {
-    ByteKinds kinds;
-    if (bytes.size() - at >= MASK_BLOCK_BYTES) {
-      kinds = KindsOf(bytes.data() + at);
-    } else {
-      // The last bytes, followed by bytes of no kind.
-      char last[MASK_BLOCK_BYTES];
-      std::memset(last, 'x', sizeof last);
-      std::memcpy(last, bytes.data() + at, bytes.size() - at);
-      kinds = KindsOf(last);
-    }
-    masks[k] = {MarkerEnds(kinds, before), kinds.endBytes, kinds.marked, kinds.backslashes};
-    before = kinds;
-  }
-  masks[k] = BlockMasks{};
+#if defined(EXTRACTOR_AVX2_MASKS)
+  if (HasAvx2()) return MaskBytesAvx2(bytes, masks);
+#endif
+  MaskWith<KindsOf>(bytes, masks);
 }
 
 }  // namespace extractor

@@ -1,7 +1,8 @@
 // Bit masks of the bytes that the document scan looks for, made 64 bytes at a time (with
-// vector instructions where the compiler offers SSE2), so that the scan visits only those
-// bytes: the likely ends of start markers, the end bytes, the bytes the cleaning may change,
-// and backslashes; and the bytes that may open a leading code, for the segment cuts.
+// vector instructions where the compiler offers SSE2, and AVX2 where the processor has it), so that
+// the scan visits only those bytes: the likely ends of start markers, the end bytes, the bytes the
+// cleaning may change, and backslashes; and the bytes that may open a leading code, for the segment
+// cuts.
 #pragma once
 
 #include <bit>
@@ -41,6 +42,10 @@ ByteKinds MaskBlock(const char* block);
 
 /// MaskBlock in plain integer arithmetic: used where no vector instructions are known.
 ByteKinds MaskBlockPortable(const char* block);
+
+/// MaskBlock with 32-byte vector instructions (AVX2) when the processor has them, else
+/// MaskBlock: what MaskBytes uses.
+ByteKinds MaskBlockWide(const char* block);
 
 /// The bytes of the MASK_BLOCK_BYTES bytes at `block` that open a leading code (see
 /// leading_codes.h): bit k stands for the block's byte k.

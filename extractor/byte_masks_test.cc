@@ -29,7 +29,7 @@ void ExpectSameKinds(const ByteKinds& actual, const ByteKinds& expected, const s
   EXPECT_EQ(actual.backslashes, expected.backslashes) << what;
 }
 
-// Every byte value at every place of a block, in both ways of masking.
+// Every byte value at every place of a block, in every way of masking.
 TEST(MaskBlockTest, EveryByteAtEveryPlace) {
   for (unsigned value = 0; value < 256; ++value) {
     for (std::size_t at = 0; at < MASK_BLOCK_BYTES; ++at) {
@@ -44,6 +44,7 @@ TEST(MaskBlockTest, EveryByteAtEveryPlace) {
       const std::string what = "byte " + std::to_string(value) + " at " + std::to_string(at);
       ExpectSameKinds(MaskBlock(block.data()), expected, what);
       ExpectSameKinds(MaskBlockPortable(block.data()), expected, what + " (portable)");
+      ExpectSameKinds(MaskBlockWide(block.data()), expected, what + " (wide)");
     }
   }
 }
@@ -54,6 +55,7 @@ TEST(MaskBlockTest, RandomBlocksAgree) {
     std::string block(MASK_BLOCK_BYTES, '\0');
     for (char& c : block) c = static_cast<char>(random());
     ExpectSameKinds(MaskBlockPortable(block.data()), MaskBlock(block.data()), "random block");
+    ExpectSameKinds(MaskBlockPortable(block.data()), MaskBlockWide(block.data()), "wide");
   }
 }
 
@@ -123,6 +125,35 @@ TEST(MaskBytesTest, MarkersEndWhereTheirZerosAre) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SetBits<&BlockMasks::markerEnds>(Masked(c.bytes)), c.ends) << c.name;
+  }
+}
+
+// Random bytes of many sizes, rich in zeros and end bytes: each block's masks are its
+// portable kinds, and the marker ends those of the definition.
+TEST(MaskBytesTest, RandomBytesAgreeWithThePortableKinds) {
+  std::mt19937 random(13);
+  const std::string alphabet("\0\0\0\xDC\xDC\x20\x0F\\a\x80", 10);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 700, 'x');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    const std::vector<BlockMasks> masks = Masked(bytes);
+    std::string padded = bytes + std::string(MASK_BLOCK_BYTES, 'x');
+    for (std::size_t k = 0; k * MASK_BLOCK_BYTES < bytes.size(); ++k) {
+      const ByteKinds kinds = MaskBlockPortable(padded.data() + k * MASK_BLOCK_BYTES);
+      ASSERT_EQ(masks[k].endBytes, kinds.endBytes) << round << " block " << k;
+      ASSERT_EQ(masks[k].marked, kinds.marked) << round << " block " << k;
+      ASSERT_EQ(masks[k].backslashes, kinds.backslashes) << round << " block " << k;
+    }
+    std::vector<std::size_t> ends;
+    for (std::size_t last = CELL_START_MARKER.size() - 1; last < bytes.size(); ++last) {
+      bool likely = bytes[last] == CELL_END_BYTE;
+      for (std::size_t i = 0; i + 1 < CELL_START_MARKER.size(); ++i) {
+        const std::size_t at = last + 1 - CELL_START_MARKER.size() + i;
+        if (CELL_START_MARKER[i] == '\0' && bytes[at] != '\0') likely = false;
+      }
+      if (likely) ends.push_back(last);
+    }
+    ASSERT_EQ(SetBits<&BlockMasks::markerEnds>(masks), ends) << round;
   }
 }
 

@@ -114,40 +114,108 @@ void CopyBlocks(char* to, const char* from, std::size_t size) {
   for (std::size_t i = 0; i < size; i += kCopyBlock) std::memcpy(to + i, from + i, kCopyBlock);
 }
 
+// What a pair of each code becomes, by slot, as a conversion: written as one block.
+constexpr std::array<Conversion, kOtherSlot> kPairReplacements = [] {
+  std::array<Conversion, kOtherSlot> replacements{};
+  for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
+    const std::string_view replacement = PairReplacement(FIRST_PAIR_CODE + slot);
+    for (std::size_t i = 0; i < replacement.size(); ++i)
+      replacements[slot].bytes[i] = replacement[i];
+    replacements[slot].size = static_cast<std::uint8_t>(replacement.size());
+  }
+  return replacements;
+}();
+
+// What an event of CleanShortCell writes for a byte: a pair code's replacement, else the
+// byte's conversion.
+constexpr std::array<Conversion, 256> kEventWrites = [] {
+  std::array<Conversion, 256> writes = kConversions;
+  for (unsigned slot = 0; slot < kOtherSlot; ++slot) {
+    writes[FIRST_PAIR_CODE + slot] = kPairReplacements[slot];
+  }
+  return writes;
+}();
+
+// Copies `size` bytes from `from` to `to`: first a fixed block of kShortCopy bytes, all
+// that most gaps in a cell hold (no loop whose count varies from gap to gap), then the
+// rest in blocks.  Up to kShortCopy bytes more are read and written.
+constexpr std::size_t kShortCopy = MASK_BLOCK_BYTES;
+static_assert(SHORT_CELL_BYTES == 2 * MASK_BLOCK_BYTES);
+static_assert(kShortCopy <= CLEAN_TEXT_PADDING && kShortCopy % kCopyBlock == 0);
+void CopyGap(char* to, const char* from, std::size_t size) {
+  for (std::size_t i = 0; i < kShortCopy; i += kCopyBlock) {
+    std::memcpy(to + i, from + i, kCopyBlock);
+  }
+  if (size > kShortCopy) CopyBlocks(to + kShortCopy, from + kShortCopy, size - kShortCopy);
+}
+
+// The place of the lowest bit set in `bits`, the width of Bits when none.
+template <typename Bits>
+std::size_t LowestBit(Bits bits) {
+  if constexpr (sizeof(Bits) == sizeof(std::uint64_t)) {
+    return static_cast<std::size_t>(std::countr_zero(bits));
+  } else {
+    const auto low = static_cast<std::uint64_t>(bits);
+    if (low != 0) return static_cast<std::size_t>(std::countr_zero(low));
+    return 64 + static_cast<std::size_t>(std::countr_zero(static_cast<std::uint64_t>(bits >> 64)));
+  }
+}
+
 // The cleaning of a cell whose special bytes the survey holds, in one pass from one of them
 // to the next, when its paired codes are at most pairs that enclose no other code byte,
-// each code having one pair or a lone byte: the rounds would then just replace each pair's
-// span.  The byte conversions follow the spans' replacement: none of their bytes is a code
-// byte or becomes one, and REMOVED_CODE can neither hold a replacement (a blank or "\009")
-// nor reach into a span without holding its code byte.  Writes the text to out[0...] and
-// returns its size; npos (`out` unspecified) for other cells.  `cell` must be followed by
-// kCopyBlock readable bytes.
+// each code having a lone byte or pairs of one text (as bold on and off around words): the
+// rounds would then just replace each pair's span.  A span of a code holds no other byte of
+// it, so its occurrences run from one code byte to the next; once the first pair's is
+// taken, the next code byte begins the next pair, whose span is the same text, and so on
+// to the last: one round takes them all.  The byte conversions follow the spans'
+// replacement: none of their bytes is a code byte or becomes one, and REMOVED_CODE can
+// neither hold a replacement (a blank or "\009") nor reach into a span without holding its
+// code byte.  Writes the text to out[0...] and returns its size; npos (`out` unspecified)
+// for other cells.  `cell` must be followed by kCopyBlock readable bytes.
 std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::string& out) {
   const std::size_t specials = survey.specials;
   if (specials > SURVEYED_BYTES) return kNone;
-  unsigned counts[kOtherSlot + 1] = {};
+  // The count of each code byte, a byte per slot (no more than SURVEYED_BYTES each), kept
+  // in a register: only those of the codes.
+  std::uint64_t counts = 0;
+  const auto count = [&counts](unsigned slot) {
+    return static_cast<unsigned>(counts >> (8 * slot)) & 0xFF;
+  };
+  static_assert(SURVEYED_BYTES < 0x100 && kOtherSlot < 8);
   std::size_t pairs[SURVEYED_BYTES];  // indexes of the code bytes among the specials
   std::size_t pairCount = 0;
-  for (std::size_t k = 0; k < specials; ++k) {
+  // closes[k]: for the first byte of a pair, the index of its second.
+  std::size_t closes[SURVEYED_BYTES];
+  // The span of each code's first pair, by slot.
+  std::string_view firstSpans[kOtherSlot];
+  // Most cleaned cells hold no code byte: only their conversions are done.
+  const bool withCodes = (survey.roles & ALL_PAIR_CODES) != 0;
+  for (std::size_t k = 0; withCodes && k < specials; ++k) {
     const unsigned slot = PairSlot(cell[survey.at[k]]);
-    ++counts[slot];
+    counts += std::uint64_t{1} << (8 * slot);
     pairs[pairCount] = k;
     pairCount += slot != kOtherSlot;
   }
-  // closes[k]: for the first byte of a pair, the index of its second.
-  std::size_t closes[SURVEYED_BYTES];
   for (std::size_t i = 0; i < pairCount;) {
     const std::size_t k = pairs[i];
     const char c = cell[survey.at[k]];
-    const unsigned count = counts[PairSlot(c)];
-    if (count == 1) {
+    const unsigned slot = PairSlot(c);
+    if (count(slot) == 1) {
       ++i;
-    } else if (count == 2 && i + 1 < pairCount && cell[survey.at[pairs[i + 1]]] == c) {
-      closes[k] = pairs[i + 1];
-      i += 2;
-    } else {
-      return kNone;  // more of the code, or another code byte inside a span
+      continue;
     }
+    // Another code byte inside a span, or an odd count (a byte left after the pairs).
+    if (count(slot) % 2 != 0 || i + 1 == pairCount || cell[survey.at[pairs[i + 1]]] != c)
+      return kNone;
+    const std::size_t first = survey.at[k];
+    const std::string_view span = cell.substr(first, survey.at[pairs[i + 1]] - first + 1);
+    if (firstSpans[slot].empty()) {
+      firstSpans[slot] = span;
+    } else if (span != firstSpans[slot]) {
+      return kNone;  // pairs of other texts: the rounds take them in another order
+    }
+    closes[k] = pairs[i + 1];
+    i += 2;
   }
   const std::size_t room = kGrowth * cell.size() + kCopyBlock + CLEAN_TEXT_PADDING;
   if (out.size() < room) out.resize(room);
@@ -159,13 +227,13 @@ std::size_t CleanBySurvey(std::string_view cell, const CellSurvey& survey, std::
     if (p < from) continue;  // inside a replaced span or a removed code
     const char c = cell[p];
     const unsigned slot = PairSlot(c);
-    if (slot != kOtherSlot && counts[slot] == 1) continue;  // a lone code byte stays
+    if (slot != kOtherSlot && count(slot) == 1) continue;  // a lone code byte stays
     CopyBlocks(text + size, cell.data() + from, p - from);
     size += p - from;
     if (slot != kOtherSlot) {
-      const std::string_view replacement = PairReplacement(static_cast<unsigned char>(c));
-      std::memcpy(text + size, replacement.data(), replacement.size());
-      size += replacement.size();
+      const Conversion& replacement = kPairReplacements[slot];
+      std::memcpy(text + size, replacement.bytes, kGrowth);
+      size += replacement.size;
       from = survey.at[closes[k]] + 1;
     } else if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
       from = p + REMOVED_CODE.size();
@@ -268,6 +336,114 @@ std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& surve
     cell = Padded(buffers.text);
   }
   return TrimmedBlanks(cell);
+}
+
+namespace {
+
+// CleanShortCell with the marked bits in one word of type Bits (bit k for raw[k]).
+template <typename Bits>
+bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::string_view& text,
+                 bool& lineBreak) {
+  // The marked bytes by what they need done, as bits, up to the cut, and the count of each
+  // code, a byte per slot: all in registers, none waiting on a store of the one before.
+  Bits converted = 0;
+  Bits allCodes = 0;
+  std::uint64_t counts = 0;
+  static_assert(SHORT_CELL_BYTES < 0x100 && kOtherSlot < 8);
+  unsigned roles = 0;
+  std::size_t size = raw.size();
+  for (; marked != 0; marked &= marked - 1) {
+    const std::size_t k = LowestBit(marked);
+    const unsigned role = Role(raw[k]);
+    if (role & kCut) {
+      size = k;
+      break;
+    }
+    const Bits bit = marked & -marked;
+    counts += std::uint64_t{1} << (8 * PairSlot(raw[k]));
+    converted |= (role & kConverted) ? bit : 0;
+    allCodes |= (role & ALL_PAIR_CODES) ? bit : 0;
+    roles |= role;
+  }
+  const std::string_view cell = raw.substr(0, size);
+  // Each code's bytes: one, which stays, or pairs of one text, whose spans (both bytes and
+  // those between) hold no other code byte and are replaced; see CleanBySurvey.  So, in
+  // the order of the code bytes, each is alone of its code or is followed by the other of
+  // its pair.
+  Bits spans = 0;
+  Bits openers = 0;
+  std::string_view firstSpans[kOtherSlot];  // of the codes of more than one pair
+  for (Bits rest = allCodes; rest != 0;) {
+    const Bits first = rest & -rest;
+    const std::size_t opener = LowestBit(rest);
+    const char code = raw[opener];
+    rest ^= first;
+    const unsigned slot = PairSlot(code);
+    const unsigned count = static_cast<unsigned>(counts >> (8 * slot)) & 0xFF;
+    if (count == 1) continue;
+    if (count % 2 != 0 || rest == 0 || raw[LowestBit(rest)] != code) return false;
+    const Bits second = rest & -rest;
+    if (count > 2) {
+      const std::string_view span = raw.substr(opener, LowestBit(rest) - opener + 1);
+      if (firstSpans[slot].empty()) {
+        firstSpans[slot] = span;
+      } else if (span != firstSpans[slot]) {
+        return false;
+      }
+    }
+    rest ^= second;
+    spans |= (second - first) | second;
+    openers |= first;
+  }
+  lineBreak = (roles & kLineFeed) != 0;
+  // What is written: the replacements at the openers, and the conversions outside spans.
+  Bits events = openers | (converted & ~spans);
+  if (events == 0) {
+    text = TrimmedBlanks(cell);
+    return true;
+  }
+  constexpr std::size_t kRoom = kGrowth * SHORT_CELL_BYTES + kShortCopy + CLEAN_TEXT_PADDING;
+  if (buffers.text.size() < kRoom) buffers.text.resize(kRoom);
+  char* const out = buffers.text.data();
+  std::size_t written = 0;
+  std::size_t from = 0;  // the cell's bytes from here on are still to be written
+  for (; events != 0; events &= events - 1) {
+    const std::size_t p = LowestBit(events);
+    if (p < from) continue;  // inside a removed code
+    CopyGap(out + written, cell.data() + from, p - from);
+    written += p - from;
+    const char c = cell[p];
+    if (c == REMOVED_CODE[0] && cell.substr(p, REMOVED_CODE.size()) == REMOVED_CODE) {
+      from = p + REMOVED_CODE.size();
+      continue;
+    }
+    // An opener's replacement, or a conversion.
+    const Conversion& write = kEventWrites[static_cast<unsigned char>(c)];
+    std::memcpy(out + written, write.bytes, kGrowth);
+    written += write.size;
+    const Bits bit = events & -events;
+    // Past an opener's pair (the next code byte, its other), or past the byte.
+    const std::size_t past =
+        (openers & bit) != 0 ? LowestBit(allCodes & (Bits{0} - (bit << 1))) : p;
+    from = past + 1;
+  }
+  CopyGap(out + written, cell.data() + from, cell.size() - from);
+  written += cell.size() - from;
+  text = TrimmedBlanks(std::string_view(out, written));
+  return true;
+}
+
+}  // namespace
+
+bool CleanShortCell(std::string_view raw, std::uint64_t marked, std::uint64_t markedAfter,
+                    CleanBuffers& buffers, std::string_view& text, bool& lineBreak) {
+  // Bits past the cell are no bytes of it.
+  const std::size_t size = std::min(raw.size(), SHORT_CELL_BYTES);
+  if (size < MASK_BLOCK_BYTES) marked &= size == 0 ? 0 : LowBits(size);
+  markedAfter &= size <= MASK_BLOCK_BYTES ? 0 : LowBits(size - MASK_BLOCK_BYTES);
+  if (markedAfter == 0) return CleanInBits(raw, marked, buffers, text, lineBreak);
+  using Bits128 = unsigned __int128;
+  return CleanInBits(raw, (Bits128{markedAfter} << 64) | marked, buffers, text, lineBreak);
 }
 
 std::string_view CleanCellInto(std::string_view raw, CleanBuffers& buffers) {

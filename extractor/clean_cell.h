@@ -74,6 +74,18 @@ inline constexpr std::size_t CLEAN_TEXT_PADDING = 64;
 std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& survey,
                                    CleanBuffers& buffers);
 
+/// The longest cell that CleanShortCell takes: two mask blocks (byte_masks.h).
+inline constexpr std::size_t SHORT_CELL_BYTES = 128;
+
+/// CleanSurveyedCell without a survey, for a raw cell of at most SHORT_CELL_BYTES bytes
+/// followed by CLEAN_TEXT_PADDING readable bytes, from the bits of its marked bytes (bit k
+/// of `marked` for raw[k], of `markedAfter` for raw[64 + k]; those past it are ignored).
+/// False, with nothing set, for a cell whose codes are other than a lone byte or pairs of
+/// one text each: the survey's cleaning takes those.  Else sets the text (valid as
+/// CleanSurveyedCell's) and `lineBreak` as MakesLineBreak would.
+bool CleanShortCell(std::string_view raw, std::uint64_t marked, std::uint64_t markedAfter,
+                    CleanBuffers& buffers, std::string_view& text, bool& lineBreak);
+
 /// The byte conversions of the cleaning, in one pass: LF as "\013\010", CR as a blank, A9
 /// and AA as "-", REMOVED_CODE and the bytes 83 and 90 removed; the same result as those
 /// steps one after the other.  `in` must not be a part of `out`.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/strings.h"
+#include "extractor/byte_masks.h"
 
 namespace extractor {
 namespace {
@@ -75,6 +76,14 @@ TEST(CleanCellTest, StepsInOrder) {
       {"pairs that cross", "\xC1\xC3\xC1x\xC3", "x\xC3"},
       {"a code with two pairs of different texts", "\xC1x\xC1y\xC1z\xC1", "y"},
       {"a code with two equal pairs", "\xC1x\xC1y\xC1x\xC1", "y"},
+      {"equal pairs of two codes around words",
+       "\xC3\x0C\xC3"
+       "a\xC4\x0C\xC4 \xC3\x0C\xC3"
+       "b\xC4\x0C\xC4\xC2\x09\xC2"
+       "c\xC2\x09\xC2"
+       "d",
+       "a   b \\009c\\009d"},
+      {"equal pairs and a third code byte", "\xC1x\xC1y\xC1x\xC1z\xC1", "y z\xC1"},
       {"more code bytes than a survey keeps",
        "\xC1.\xC1\xC2.\xC2\xC3.\xC3\xC4.\xC4\xC5.\xC5\xC6.\xC6\xC1.\xC1\xC2.\xC2\xC3.\xC3\n",
        "\\009     \\009 \\013\\010"},
@@ -120,6 +129,8 @@ TEST(CleanCellTest, MatchesTheStepsOnRandomCells) {
       {"\xC1", "\xC2", "\xC3", " ", "a"},
       {"\xC1", "\xC1x", "\xC4", "\xC4\x0C\xC4", "\xD4", "\\", "a"},
       {"\xC1", "\xC2", "\xC3", "\xC4", "\xC5", "\xC6", "\xC3\x0C\xC3", "ab "},
+      // Codes in pairs of one text, as documents hold them, and now and then one apart.
+      {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xC2\x09\xC2", "\xC2\x0C\xC2", "\xC3", "\xA9", "\n", "ab "},
   };
   std::vector<std::string> mixed = kConvertedPieces;
   for (const char* code : {"\xC1", "\xC2", "\xC3\x0C\xC3", "\xC4\x1A\xC4", "\xD4"}) {
@@ -134,6 +145,74 @@ TEST(CleanCellTest, MatchesTheStepsOnRandomCells) {
       const std::string cell = RandomPieces(random, pieces, random() % (round % 10 ? 16 : 80));
       ASSERT_EQ(CleanCell(cell), ReferenceClean(cell)) << "cell: " << cell;
     }
+  }
+}
+
+// Bit k for cell[from + k] when the byte is marked (00-0D, 80-FF).
+std::uint64_t MarkedBits(const std::string& cell, std::size_t from) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = from; k < cell.size() && k < from + MASK_BLOCK_BYTES; ++k) {
+    const unsigned char c = static_cast<unsigned char>(cell[k]);
+    if (c < MARKED_BELOW || c >= 0x80) bits |= std::uint64_t{1} << (k - from);
+  }
+  return bits;
+}
+
+// Cells of up to SHORT_CELL_BYTES cleaned from the bits of their marked bytes, against the
+// steps: the same text and line break, or (for more of a code than a pair) left to the
+// survey, which most cells are not.
+TEST(CleanShortCellTest, MatchesTheStepsOrLeavesTheCellToTheSurvey) {
+  const std::vector<std::vector<std::string>> pieceSets = {
+      {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xC2\x09\xC2", "\xA9", "\xAA", "\x83", "\x90", "\r\n",
+       std::string(REMOVED_CODE), "\xD4", "ab ", " "},
+      {"\xC1", "\xC2", "\xC3", "\xC4\x0C\xC4", "\n", "\xDE", std::string(REMOVED_CODE.substr(2)),
+       "\xD4", "\x01", "\xFF", "a", " "},
+      {"\xC3\x0C\xC3", "\xC4\x0C\xC4", "\xA9", "\n", std::string(20, 'w'), " "},
+  };
+  // Cells whose rounds take a code's bytes other than pair by pair: the first span's text
+  // again between two pairs (so the second round takes all between), or three of a code.
+  const std::vector<std::string> roundCells = {
+      "\xC1"
+      "a\xC1\xC1"
+      "b\xC1"
+      "a\xC1"
+      "c\xC1",
+      "\xC3\x0C\xC3"
+      "a\xC3\x0C\xC3\xC3\x0C\xC3",
+      "\xC2x\xC2y\xC2",
+  };
+  for (const std::string& cell : roundCells) {
+    const std::string padded = cell + std::string(CLEAN_TEXT_PADDING, 'p');
+    CleanBuffers buffers;
+    std::string_view text;
+    bool lineBreak = false;
+    if (CleanShortCell(std::string_view(padded).substr(0, cell.size()), MarkedBits(cell, 0), 0,
+                       buffers, text, lineBreak)) {
+      EXPECT_EQ(text, ReferenceClean(cell)) << testing::PrintToString(cell);
+    }
+  }
+  std::mt19937 random(43);
+  for (std::size_t set = 0; set < pieceSets.size(); ++set) {
+    int fromBits = 0;
+    for (int round = 0; round < 4000; ++round) {
+      std::string cell = RandomPieces(random, pieceSets[set], random() % (round % 2 ? 12 : 30));
+      if (cell.size() > SHORT_CELL_BYTES) cell.resize(SHORT_CELL_BYTES);
+      const std::uint64_t marked[2] = {MarkedBits(cell, 0), MarkedBits(cell, MASK_BLOCK_BYTES)};
+      const std::string padded = cell + std::string(CLEAN_TEXT_PADDING, 'p');
+      CleanBuffers buffers;
+      std::string_view text;
+      bool lineBreak = false;
+      if (!CleanShortCell(std::string_view(padded).substr(0, cell.size()), marked[0], marked[1],
+                          buffers, text, lineBreak)) {
+        continue;
+      }
+      ++fromBits;
+      ASSERT_EQ(text, ReferenceClean(cell)) << "cell: " << testing::PrintToString(cell);
+      CellSurvey survey;
+      SurveyCell(cell, survey);
+      ASSERT_EQ(lineBreak, MakesLineBreak(survey)) << "cell: " << testing::PrintToString(cell);
+    }
+    EXPECT_GT(fromBits, 1000) << "set " << set;
   }
 }
 

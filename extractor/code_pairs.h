@@ -42,7 +42,7 @@ void ReplaceCodeSpansIndexed(std::string& cell, char code, std::string_view repl
 
 /// What a span of the paired code byte `code` becomes: TAB_ESCAPE for TAB_PAIR_CODE, else a
 /// blank.
-inline std::string_view PairReplacement(unsigned code) {
+constexpr std::string_view PairReplacement(unsigned code) {
   return code == TAB_PAIR_CODE ? TAB_ESCAPE : std::string_view(" ");
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,46 @@ constexpr std::size_t kEchoBytes = 79;
 // blocks.
 constexpr std::size_t kPadding = std::max(LINE_COPY_BYTES, CLEAN_TEXT_PADDING);
 
+// The bytes read and not yet consumed, and room after them that is not cleared: each read
+// writes its part, and the padding is set where it ends.
+class ScanBuffer {
+ public:
+  std::size_t Size() const { return size_; }
+
+  // Drops the first `count` bytes.
+  void Drop(std::size_t count) {
+    if (count == 0) return;
+    std::memmove(data_.get(), data_.get() + count, size_ - count);
+    size_ -= count;
+  }
+
+  // Where `count` bytes after the bytes may be written.
+  char* Room(std::size_t count) {
+    if (capacity_ - size_ < count) {
+      const std::size_t capacity = std::max(2 * capacity_, size_ + count);
+      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+
+  // Counts `count` bytes written at Room as the buffer's.
+  void Add(std::size_t count) { size_ += count; }
+
+  // The bytes, followed by `padding` zero bytes (within the room made).
+  std::string_view Padded(std::size_t padding) {
+    std::memset(Room(padding), 0, padding);
+    return std::string_view(data_.get(), size_);
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
 // The state of the cells' cleaning and writing.
 struct CellWork {
   const ExtractorSettings& settings;
@@ -47,7 +88,25 @@ struct CellWork {
 struct CellMarks {
   bool marked = false;     // a byte that the cleaning may change
   bool backslash = false;  // a "\", which could begin a line break escape
+  // For a cell of at most SHORT_CELL_BYTES bytes: its marked bytes as bits (bit k for its
+  // byte k, and for its byte 64 + k in markedAfter), and no survey made; else the survey
+  // is made.
+  bool inBits = false;
+  std::uint64_t markedBits = 0;
+  std::uint64_t markedAfter = 0;
 };
+
+// The marks of a cell of at most MASK_BLOCK_BYTES bytes, from the bits of the masks
+// `marked` and `backslashes` from its first byte on (those past it ignored).
+void NoteShortCell(std::uint64_t marked, std::uint64_t backslashes, std::string_view cell,
+                   CellMarks& marks) {
+  const std::uint64_t keep = cell.empty() ? 0 : LowBits(cell.size());
+  marks.markedBits = marked & keep;
+  marks.markedAfter = 0;
+  marks.marked = marks.markedBits != 0;
+  marks.backslash = (backslashes & keep) != 0;
+  marks.inBits = true;
+}
 
 // The masks of the bytes that the last read brought and of the few before them (so that a
 // marker across the reads' joint is seen): buffer[base...].
@@ -71,19 +130,28 @@ struct Window {
     marks.backslash = marks.backslash || range.backslashes != 0;
   }
 
-  // Note and, for a marked cell, Survey, for a cell buffer[from, to) that lies in the window
-  // and holds at most MASK_BLOCK_BYTES bytes: its bits are read once.
-  void NoteShort(CellMarks& marks, std::size_t from, std::size_t to, CellSurvey& survey) const {
+  // NoteShortCell for a cell buffer[from, to) that lies in the window and holds at most
+  // MASK_BLOCK_BYTES bytes.
+  void NoteShort(CellMarks& marks, std::size_t from, std::size_t to) const {
     const std::size_t first = from - base;
-    const std::size_t size = to - from;
-    const std::uint64_t keep = size == 0 ? 0 : LowBits(size);
-    const std::uint64_t marked = BitsAt<&BlockMasks::marked>(masks, first) & keep;
-    marks.marked = marked != 0;
-    marks.backslash = (BitsAt<&BlockMasks::backslashes>(masks, first) & keep) != 0;
-    if (marked != 0) {
-      StartSurvey(survey);
-      SurveyMarked(buffer.data() + from, marked, 0, survey);
-    }
+    NoteShortCell(BitsAt<&BlockMasks::marked>(masks, first),
+                  BitsAt<&BlockMasks::backslashes>(masks, first),
+                  std::string_view(buffer.data() + from, to - from), marks);
+  }
+
+  // The marks of a cell buffer[from, to) that lies in the window and holds from
+  // MASK_BLOCK_BYTES to SHORT_CELL_BYTES bytes.
+  void NoteTwoBlocks(CellMarks& marks, std::size_t from, std::size_t to) const {
+    const std::size_t first = from - base;
+    const std::size_t afterSize = to - from - MASK_BLOCK_BYTES;  // 0 for a cell of one block
+    const std::uint64_t keep = afterSize == 0 ? 0 : LowBits(afterSize);
+    marks.markedBits = BitsAt<&BlockMasks::marked>(masks, first);
+    marks.markedAfter = BitsAt<&BlockMasks::marked>(masks, first + MASK_BLOCK_BYTES) & keep;
+    marks.marked = (marks.markedBits | marks.markedAfter) != 0;
+    marks.backslash =
+        (BitsAt<&BlockMasks::backslashes>(masks, first) |
+         (BitsAt<&BlockMasks::backslashes>(masks, first + MASK_BLOCK_BYTES) & keep)) != 0;
+    marks.inBits = true;
   }
 
   // The survey of the cell buffer[from, to), which lies in the window, from its masks.
@@ -108,16 +176,9 @@ struct Window {
   }
 };
 
-void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& survey,
-              CellWork& work) {
+// Writes a cleaned cell and counts it; `lineBreak` when its text may hold a line break.
+void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
   ++work.counts.cellCount;
-  std::string_view cell = raw;
-  if (marks.marked) {
-    cell = CleanSurveyedCell(raw, survey, work.buffers);
-  } else if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
-    // Nothing else to clean.
-    cell = common::TrimBlanks(cell);
-  }
   work.counts.maxWidth = std::max(work.counts.maxWidth, common::TextWidth(cell));
   const ExtractorSettings& settings = work.settings;
   if (settings.debugEcho) {
@@ -126,8 +187,7 @@ void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& su
     WriteCell(cell, settings, work.out);
     return;
   }
-  const bool noLineBreak = !marks.backslash && !(marks.marked && MakesLineBreak(survey));
-  if (noLineBreak && common::TextWidth(cell) <= work.oneLineWidth) {
+  if (!lineBreak && common::TextWidth(cell) <= work.oneLineWidth) {
     // One line, as WriteCell makes it for a cell that fits and holds no line break.  The
     // cell lies in the padded read buffer or the cleaning's padded buffers.
     static_assert(CLEAN_TEXT_PADDING >= LINE_COPY_BYTES);
@@ -137,6 +197,59 @@ void TakeCell(std::string_view raw, const CellMarks& marks, const CellSurvey& su
     AppendCellLines(cell, settings, work.lines);
     work.batch.Append(work.lines);
   }
+  work.batch.HandOverWhenFull();
+}
+
+// Cleans and writes a cell: `survey` is its survey, or (marks.inBits) where the survey is
+// made when the bits do not do.
+void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, CellWork& work) {
+  std::string_view cell = raw;
+  bool lineBreak = false;
+  if (marks.marked) {
+    if (!marks.inBits ||
+        !CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
+      if (marks.inBits) {
+        StartSurvey(survey);
+        if (SurveyMarked(raw.data(), marks.markedBits, 0, survey) && marks.markedAfter != 0) {
+          SurveyMarked(raw.data() + MASK_BLOCK_BYTES, marks.markedAfter, MASK_BLOCK_BYTES, survey);
+        }
+      }
+      cell = CleanSurveyedCell(raw, survey, work.buffers);
+      lineBreak = MakesLineBreak(survey);
+    }
+  } else if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
+    // Nothing else to clean.
+    cell = common::TrimBlanks(cell);
+  }
+  WriteTakenCell(cell, lineBreak || marks.backslash, work);
+}
+
+// TakeCell for a cell of at most SHORT_CELL_BYTES bytes (marks.inBits), with the work for
+// the most common cells (cleaned from the bits or with nothing to clean, one line) done
+// here in line: no call per cell.
+inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey,
+                         CellWork& work) {
+  std::string_view cell;
+  bool lineBreak = false;
+  if (marks.marked) {
+    if (!CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
+      return TakeCell(raw, marks, survey, work);
+    }
+  } else {
+    std::size_t from = 0;
+    std::size_t to = raw.size();
+    while (from < to && raw[from] == ' ') ++from;
+    while (to > from && raw[to - 1] == ' ') --to;
+    cell = raw.substr(from, to - from);
+  }
+  lineBreak = lineBreak || marks.backslash;
+  if (lineBreak || work.settings.debugEcho || cell.size() > work.oneLineWidth) {
+    return WriteTakenCell(cell, lineBreak, work);
+  }
+  ++work.counts.cellCount;
+  // Bytes mode: a byte is a column (common::TextWidth without the call).
+  work.counts.maxWidth = std::max(work.counts.maxWidth, cell.size());
+  work.batch.AppendPaddedLine(cell);
   work.batch.HandOverWhenFull();
 }
 
@@ -204,20 +317,40 @@ std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerT
   // Offsets from `data`; a search must begin before the last (clear) block.
   const std::size_t size = window.buffer.size() - window.base;
   for (std::size_t at = start - window.base; at + kLead < size;) {
-    const std::uint64_t markerEnds = BitsAt<&BlockMasks::markerEnds>(masks, at + kLead);
-    if (markerEnds == 0) break;
+    // The masks of the 64 bytes from the first place a marker may end: most cells lie in
+    // them whole, so that a cell waits for one load of masks, not one per search.
+    const std::size_t from = at + kLead;
+    const BlockMasks near{
+        BitsAt<&BlockMasks::markerEnds>(masks, from), BitsAt<&BlockMasks::endBytes>(masks, from),
+        BitsAt<&BlockMasks::marked>(masks, from), BitsAt<&BlockMasks::backslashes>(masks, from)};
+    if (near.markerEnds == 0) break;
     const std::size_t markerEnd =
-        at + kLead + static_cast<std::size_t>(std::countr_zero(markerEnds));
+        from + static_cast<std::size_t>(std::countr_zero(near.markerEnds));
     if (!marker.At(data + markerEnd - kLead)) break;
     std::size_t cellStart = markerEnd + 1;
     if (marker.anyAttributes) cellStart = SkipCodesInWindow(data, size, cellStart);
     if (cellStart >= size) break;
-    const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart);
-    if (ends == 0) break;
-    const std::size_t cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
+    // The cell's start in `near`, and its end bytes there.
+    const std::size_t inNear = cellStart - from;
+    const std::uint64_t nearEnds = inNear < MASK_BLOCK_BYTES ? near.endBytes >> inNear : 0;
     CellMarks marks;
-    window.NoteShort(marks, window.base + cellStart, window.base + cellEnd, survey);
-    TakeCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
+    std::size_t cellEnd;
+    if (nearEnds != 0) {
+      cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(nearEnds));
+      NoteShortCell(near.marked >> inNear, near.backslashes >> inNear,
+                    std::string_view(data + cellStart, cellEnd - cellStart), marks);
+    } else if (const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart)) {
+      cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
+      window.NoteShort(marks, window.base + cellStart, window.base + cellEnd);
+    } else {
+      // A cell of up to two blocks, as many long ones are.
+      const std::size_t next = cellStart + MASK_BLOCK_BYTES;
+      const std::uint64_t after = next < size ? BitsAt<&BlockMasks::endBytes>(masks, next) : 0;
+      if (after == 0) break;
+      cellEnd = next + static_cast<std::size_t>(std::countr_zero(after));
+      window.NoteTwoBlocks(marks, window.base + cellStart, window.base + cellEnd);
+    }
+    TakeNearCell(std::string_view(data + cellStart, cellEnd - cellStart), marks, survey, work);
     at = cellEnd + 1;
     start = window.base + at;
   }
@@ -243,6 +376,26 @@ void DeleteOutput(const std::string& path, const std::string& shownName) {
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
                               common::Console& console, std::size_t chunkBytes) {
+  // The bytes a read gives beyond those asked are served first by the next.
+  std::string given;
+  std::size_t served = 0;
+  const BlockReader into = [&](char* to, std::size_t count) {
+    if (served == given.size()) {
+      given.clear();
+      served = 0;
+      read(given, count);
+    }
+    const std::size_t n = std::min(count, given.size() - served);
+    std::memcpy(to, given.data() + served, n);
+    served += n;
+    return n;
+  };
+  return ScanDocument(settings, length, into, out, console, chunkBytes);
+}
+
+ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
+                              const BlockReader& read, common::ByteSink& out,
+                              common::Console& console, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
@@ -253,7 +406,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   // bytes end inside is waited for instead: from its start (`start`) on, `codeBytes` must be
   // in hand (or the document ended) before its bytes are masked and looked at.  The buffer
   // holds the bytes and then kPadding bytes.
-  std::string buffer;
+  ScanBuffer buffer;
   std::size_t filled = 0;
   std::size_t start = 0;
   std::size_t codeBytes = 0;
@@ -264,29 +417,26 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   std::vector<BlockMasks> masks(
       (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
   for (bool ended = left == 0; !ended;) {
-    buffer.resize(filled);
-    if (start > 0) {
-      buffer.erase(0, start);
-      start = 0;
-    }
-    const std::size_t kept = buffer.size();
+    buffer.Drop(start);
+    start = 0;
+    const std::size_t kept = buffer.Size();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkBytes));
-    const std::size_t got = read(buffer, want);
-    left -= std::min<std::uint64_t>(got, left);
+    const std::size_t got = std::min(read(buffer.Room(want + kPadding), want), want);
+    buffer.Add(got);
+    left -= got;
     // At a read of nothing the file became shorter than its length said.
     ended = left == 0 || got == 0;
-    filled = buffer.size();
+    filled = buffer.Size();
     const bool waiting = state == ScanState::IN_CODES;
     if (got == 0 && !waiting) break;
     if (waiting && filled < codeBytes && !ended) continue;
-    buffer.append(kPadding, '\0');
-    const std::string_view bytes(buffer.data(), filled);
+    const std::string_view bytes = buffer.Padded(kPadding);
     // The masked bytes: the new ones and up to a marker's length before them, which were
     // searched before but may begin a marker that the new ones end; or all from the code
     // waited for.
     const std::size_t base = waiting ? start : kept - std::min(kept, CELL_START_MARKER.size() - 1);
     const std::size_t blocks = (bytes.size() - base + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1;
-    if (masks.size() < blocks) masks.resize(blocks);  // a reader that gave more than asked
+    if (masks.size() < blocks) masks.resize(blocks);  // a cell kept from reads before
     MaskBytes(bytes.substr(base), masks);
     const Window window{bytes, base, std::span<const BlockMasks>(masks).first(blocks)};
     for (;;) {
@@ -325,7 +475,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
           break;
         }
         if (start >= base && end - start <= MASK_BLOCK_BYTES) {
-          window.NoteShort(marks, start, end, survey);  // most cells
+          window.NoteShort(marks, start, end);  // most cells
         } else {
           window.Note(marks, from, end);
           if (marks.marked) {
@@ -378,7 +528,7 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
   // Documents of more than one segment are shared among worker threads; the echo needs the
   // cells in order, one at a time.
   // A pipe or device is read to its end, as it comes.
-  const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount()};
+  const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount(), FILE_READ_BYTES};
   const std::uint64_t length =
       input.IsRegular() ? input.Size() : std::numeric_limits<std::uint64_t>::max();
   const ExtractionCounts counts =
@@ -388,10 +538,10 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
                 settings, input.Size(),
                 [&input](char* to, std::size_t count) { return input.ReadInto(to, count); }, output,
                 plan)
-          : ScanDocument(
-                settings, length,
-                [&input](std::string& out, std::size_t count) { return input.Read(out, count); },
-                output, console);
+          : ScanDocument(settings, length, BlockReader([&input](char* to, std::size_t count) {
+                           return input.ReadInto(to, count);
+                         }),
+                         output, console, FILE_READ_BYTES);
   input.Close();
   output.Close();
   if (!settings.quiet) PrintReport(counts, console);

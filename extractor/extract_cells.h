@@ -18,6 +18,9 @@ namespace extractor {
 
 /// The most bytes read from the document at a time.
 inline constexpr std::size_t READ_CHUNK_BYTES = 4000;
+/// The most bytes read from a document file at a time by the whole extraction: few reads,
+/// and a buffer that still stays small.
+inline constexpr std::size_t FILE_READ_BYTES = std::size_t{1} << 20;
 /// Bytes kept after a search without a start marker, so that a marker split between two
 /// reads is found.
 inline constexpr std::size_t KEPT_TAIL_BYTES = 9;
@@ -37,16 +40,25 @@ struct ExtractionCounts {
 /// Appends up to `count` bytes of the document to `out`; returns how many (0 at its end).
 using ByteReader = std::function<std::size_t(std::string& out, std::size_t count)>;
 
+/// Reads up to `count` bytes of the document to `to`; returns how many (0 at its end).
+using BlockReader = std::function<std::size_t(char* to, std::size_t count)>;
+
 /// Reads a document of `length` bytes through `read` in chunks of at most `chunkBytes`,
 /// cleans and writes every complete cell to `out` (echoing it when settings.debugEcho) and
 /// returns the counts.  A cell without an end byte is dropped.  With settings.allMarkers a
 /// start marker may hold any attribute byte, and the leading codes after it are skipped
 /// whole (see leading_codes.h): a code that one read ends inside is looked at once its
-/// bytes are in hand.  The lines reach `out` in blocks of about 64 KB (with the echo, cell
+/// bytes are in hand.  The lines reach `out` in blocks of about 512 KB (with the echo, cell
 /// by cell, after each echo), and on an early end those of the cells taken so far still do.
 /// Memory: a few times the longest cell (or leading code), plus one chunk and one block.
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const ByteReader& read, common::ByteSink& out,
+                              common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
+
+/// ScanDocument reading straight into the scan's buffer, which is not cleared first: the
+/// bytes are written once, by the reader.
+ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
+                              const BlockReader& read, common::ByteSink& out,
                               common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
 
 /// Shows a cleaned cell in colour 12 on 0: "*" and its first 79 bytes.

@@ -291,6 +291,24 @@ Scan ModelScan(const std::string& document, const ExtractorSettings& settings) {
   return model;
 }
 
+// Cells of one, two and more mask blocks, their marked bytes (codes, conversions, a cut)
+// at the start, at the end or nowhere, each followed by a marker's zeros: the bits of each
+// cell are its own.
+TEST(ScanDocumentTest, CellsAroundOneAndTwoMaskBlocks) {
+  const std::string pair("\xC3\x0C\xC3");
+  for (std::size_t size = 56; size <= 2 * 64 + 8; ++size) {
+    for (const std::string& marked : {std::string(), pair, std::string("\xA9\n"), pair + "\xD4"}) {
+      const std::string plain(size - marked.size(), 'w');
+      const std::string document = Cell(marked + plain) + Cell(plain + marked) + Cell(plain) +
+                                   std::string(CELL_START_MARKER) + pair;
+      const Scan scan = RunScan(document);
+      const Scan model = ModelScan(document, {});
+      EXPECT_EQ(scan.lines, model.lines) << size << " " << testing::PrintToString(marked);
+      EXPECT_EQ(scan.counts.maxWidth, model.counts.maxWidth) << size;
+    }
+  }
+}
+
 // Random documents read in pieces of random sizes (a read may give less than asked), against
 // the model, with and without /ALL: the markers, codes and cells across reads, the masks,
 // the cleaning's shortcuts and the one-line writes must all agree with the plain way.

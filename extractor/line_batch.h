@@ -1,5 +1,5 @@
-// Output lines collected in blocks of about 64 KB and handed to the output sink a block at
-// a time, so that a cell's lines cost no call through the sink.
+// Output lines collected in blocks of about 512 KB and handed to the output sink a block at
+// a time, so that a cell's lines cost no call through the sink and a file few writes.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 namespace extractor {
 
 /// Size from which a batch is handed over.
-inline constexpr std::size_t LINE_BATCH_BYTES = std::size_t{1} << 16;
+inline constexpr std::size_t LINE_BATCH_BYTES = std::size_t{1} << 19;
 /// Bytes that AppendPaddedLine copies at least (most lines are shorter), so that the
 /// copy has no loop for them.
 inline constexpr std::size_t LINE_COPY_BYTES = 64;

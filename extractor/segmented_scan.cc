@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/ordered_workers.h"
 #include "extractor/cell_markers.h"
 #include "extractor/leading_codes.h"
 
@@ -63,22 +64,9 @@ char* Room(Segment& segment, std::size_t count, std::size_t least) {
 ExtractionCounts ScanOnThisThread(const ExtractorSettings& settings, std::uint64_t length,
                                   const BlockReader& read, common::ByteSink& out,
                                   std::size_t chunkBytes = READ_CHUNK_BYTES) {
-  const ByteReader append = [&read](std::string& buffer, std::size_t count) {
-    const std::size_t old = buffer.size();
-    buffer.resize(old + count);
-    std::size_t got = 0;
-    try {
-      got = std::min(read(buffer.data() + old, count), count);
-    } catch (...) {
-      buffer.resize(old);
-      throw;
-    }
-    buffer.resize(old + got);
-    return got;
-  };
   common::StringSink screen;  // never written: the echo is not used here
   common::Console console(screen, {});
-  return ScanDocument(settings, length, append, out, console, chunkBytes);
+  return ScanDocument(settings, length, read, out, console, chunkBytes);
 }
 
 // Scans `segment` by itself, as a whole document.
@@ -267,10 +255,10 @@ class SegmentQueue {
 };
 
 // The scan in one piece of the rest of the document: the bytes in `segment` (freed once
-// read), then those that `read` gives, up to `left` of them.
+// read), then those that `read` gives, up to `left` of them, `readBytes` at a time.
 ExtractionCounts ScanRestOnThisThread(const ExtractorSettings& settings, Segment& segment,
                                       std::uint64_t left, const BlockReader& read,
-                                      common::ByteSink& out) {
+                                      common::ByteSink& out, std::size_t readBytes) {
   std::size_t served = 0;
   const BlockReader rest = [&](char* to, std::size_t count) {
     if (served == segment.size) return read(to, count);
@@ -280,15 +268,15 @@ ExtractionCounts ScanRestOnThisThread(const ExtractorSettings& settings, Segment
     if (served == segment.size) std::string().swap(segment.buffer);
     return n;
   };
-  return ScanOnThisThread(settings, segment.size + left, rest, out);
+  return ScanOnThisThread(settings, segment.size + left, rest, out, readBytes);
 }
 
 }  // namespace
 
 std::size_t SegmentWorkerCount() {
-  const unsigned threads = std::thread::hardware_concurrency();
-  if (threads < 2) return 0;
-  return std::min<std::size_t>(threads - 1, kMaxWorkers);
+  // The CPUs this process may run on (taskset, cgroups), not those of the machine: on one,
+  // threads only add their switches and the segments' copies.
+  return common::WorkerCountFor(static_cast<unsigned>(kMaxWorkers));
 }
 
 std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from, bool allMarkers) {
@@ -341,7 +329,8 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
                                         const SegmentPlan& plan) {
   const std::size_t segmentBytes = std::max<std::size_t>(plan.segmentBytes, 1);
   SegmentQueue queue(settings, plan, out);
-  if (queue.Workers() == 0) return ScanOnThisThread(settings, length, read, out);
+  const std::size_t readBytes = std::max<std::size_t>(plan.readBytes, 1);
+  if (queue.Workers() == 0) return ScanOnThisThread(settings, length, read, out, readBytes);
   std::unique_ptr<Segment> current = queue.Fresh();
   // The current segment's [0, searched) holds no safe cut for FindLastSafeCut; TraceSafeCut
   // was last tried when the segment was `traced` bytes long (tried again at twice that, so
@@ -356,10 +345,12 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
   std::uint64_t left = length;
   while (left > 0) {
     Segment& segment = *current;
-    const std::size_t room =
-        segment.size < segmentBytes ? segmentBytes - segment.size : segmentBytes;
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(left, std::min(room, READ_CHUNK_BYTES)));
+    // A segment is filled in few reads; one grown past its size without a cut (a long cell)
+    // in small ones, so that its buffer grows little past the bytes that the cut needs.
+    const std::size_t room = segment.size < segmentBytes
+                                 ? std::min(segmentBytes - segment.size, readBytes)
+                                 : std::min(segmentBytes, READ_CHUNK_BYTES);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, room));
     std::size_t got;
     try {
       got = read(Room(segment, want, segmentBytes + READ_CHUNK_BYTES), want);
@@ -388,7 +379,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
       searchAt = bytes.size() + searchSpacing;
       if (bytes.size() < kStreamSegments * segmentBytes) continue;
       queue.Drain();
-      queue.Add(ScanRestOnThisThread(settings, segment, left, read, out));
+      queue.Add(ScanRestOnThisThread(settings, segment, left, read, out, readBytes));
       return queue.Counts();
     }
     std::unique_ptr<Segment> next = queue.Fresh();

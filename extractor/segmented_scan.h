@@ -21,12 +21,11 @@ inline constexpr std::size_t SEGMENT_BYTES = std::size_t{1} << 18;
 struct SegmentPlan {
   std::size_t segmentBytes = SEGMENT_BYTES;  ///< size a segment reaches before it is cut
   std::size_t workers = 1;                   ///< threads that scan segments
+  std::size_t readBytes = READ_CHUNK_BYTES;  ///< the most bytes read at a time
 };
 
-/// Reads up to `count` bytes of the document to `to`; returns how many (0 at its end).
-using BlockReader = std::function<std::size_t(char* to, std::size_t count)>;
-
-/// The worker threads worth starting on this machine; 0 when one thread is all it has.
+/// The worker threads worth starting on the CPUs this process may run on; 0 when it may run
+/// on one only.
 std::size_t SegmentWorkerCount();
 
 /// The offset just past the last end byte at or after `from` in `bytes` that does not close
@@ -48,7 +47,7 @@ std::size_t FindLastSafeCut(std::string_view bytes, std::size_t from, bool allMa
 std::size_t TraceSafeCut(std::string_view bytes, bool allMarkers = false);
 
 /// What ScanDocument gives, for settings without the debug echo (whose echoes would lose
-/// their order): the document read through `read` in pieces of at most READ_CHUNK_BYTES,
+/// their order): the document read through `read` in pieces of at most plan.readBytes,
 /// cut into segments that plan.workers threads scan while this thread reads and writes.
 /// When no thread can be started (or plan.workers is 0), the scan runs in one piece on this
 /// thread, and so does the rest of the document from a segment that grows to 16 segment

@@ -1,6 +1,7 @@
 #include "extractor/segmented_scan.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <random>
@@ -181,8 +182,8 @@ const std::vector<std::string> kPieces = {
 };
 
 // Random documents, cut into segments of random sizes and scanned by 1 to 3 workers (or by
-// this thread, with none) from reads of random sizes, against the scan in one piece, with
-// and without /ALL.  Long marker chains make the segments that only the trace can cut, and
+// this thread, with none) from reads of random sizes and limits, against the scan in one piece,
+// with and without /ALL.  Long marker chains make the segments that only the trace can cut, and
 // long codes full of end bytes those that the cut finder must look far back in.
 TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
   std::mt19937 random(77);
@@ -204,7 +205,7 @@ TEST(ScanDocumentInSegmentsTest, MatchesTheWholeScanOnRandomDocuments) {
     settings.allMarkers = run % 2 == 1;
     settings.wrap = round % 3 != 0;
     settings.wrapWidth = std::vector<int>{1, 10, 80}[random() % 3];
-    const SegmentPlan plan{1 + random() % 300, random() % 4};
+    const SegmentPlan plan{1 + random() % 300, random() % 4, 1 + random() % READ_CHUNK_BYTES};
     std::size_t pos = 0;
     common::StringSink out;
     const ExtractionCounts counts = ScanDocumentInSegments(
@@ -313,6 +314,24 @@ TEST(ScanDocumentInSegmentsTest, AWriteFailureEndsTheScan) {
   const std::string whole = WholeScan(document, {}).lines;
   EXPECT_EQ(whole.compare(0, out.text.size(), out.text), 0);
   EXPECT_LT(pos, document.size());  // the reading stopped too
+}
+
+// A process that may run on one CPU scans on its own thread, whatever the machine has.
+TEST(SegmentWorkerCountTest, NoWorkersOnOneAllowedCpu) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const std::size_t workers = SegmentWorkerCount();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(workers, 0u);
 }
 
 }  // namespace
