@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/strings.h"
 #include "extractor/byte_masks.h"
 
 namespace extractor {
@@ -256,10 +255,7 @@ std::string_view Padded(std::string& buffer) {
 }
 
 std::string_view TrimmedBlanks(std::string_view cell) {
-  if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
-    return common::TrimBlanks(cell);
-  }
-  return cell;
+  return TrimCellBlanks(cell);
 }
 
 }  // namespace

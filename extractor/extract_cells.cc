@@ -217,9 +217,8 @@ void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, 
       cell = CleanSurveyedCell(raw, survey, work.buffers);
       lineBreak = MakesLineBreak(survey);
     }
-  } else if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
-    // Nothing else to clean.
-    cell = common::TrimBlanks(cell);
+  } else {
+    cell = TrimCellBlanks(cell);  // nothing else to clean
   }
   WriteTakenCell(cell, lineBreak || marks.backslash, work);
 }
@@ -236,11 +235,7 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
       return TakeCell(raw, marks, survey, work);
     }
   } else {
-    std::size_t from = 0;
-    std::size_t to = raw.size();
-    while (from < to && raw[from] == ' ') ++from;
-    while (to > from && raw[to - 1] == ' ') --to;
-    cell = raw.substr(from, to - from);
+    cell = TrimCellBlanks(raw);
   }
   lineBreak = lineBreak || marks.backslash;
   if (lineBreak || work.settings.debugEcho || cell.size() > work.oneLineWidth) {
