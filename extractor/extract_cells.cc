@@ -75,7 +75,6 @@ struct CellWork {
   ExtractionCounts& counts;
   CleanBuffers buffers;
   LineBatch batch;
-  std::string lines;  // a cell's lines on their way to the batch
   common::ByteSink& out;
   common::Console& console;
   // The widest cell without a line break that is written as one line.
@@ -193,9 +192,7 @@ void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
     static_assert(CLEAN_TEXT_PADDING >= LINE_COPY_BYTES);
     work.batch.AppendPaddedLine(cell);
   } else {
-    work.lines.clear();
-    AppendCellLines(cell, settings, work.lines);
-    work.batch.Append(work.lines);
+    AppendCellLines(cell, settings, work.batch);
   }
   work.batch.HandOverWhenFull();
 }
@@ -408,7 +405,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   CellMarks marks;
   CellSurvey survey;
   std::uint64_t left = length;
-  CellWork work{settings, counts, {}, LineBatch(out), {}, out, console};
+  CellWork work{settings, counts, {}, LineBatch(out), out, console};
   std::vector<BlockMasks> masks(
       (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
   for (bool ended = left == 0; !ended;) {
