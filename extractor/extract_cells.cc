@@ -309,29 +309,20 @@ std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerT
   // Offsets from `data`; a search must begin before the last (clear) block.
   const std::size_t size = window.buffer.size() - window.base;
   for (std::size_t at = start - window.base; at + kLead < size;) {
-    // The masks of the 64 bytes from the first place a marker may end: most cells lie in
-    // them whole, so that a cell waits for one load of masks, not one per search.
+    // The marker ends in the 64 bytes from the first place a marker may end; the cell's
+    // masks are then read from its start, whatever the bytes before it: no branch on
+    // whether the cell lies in those 64 bytes.
     const std::size_t from = at + kLead;
-    const BlockMasks near{
-        BitsAt<&BlockMasks::markerEnds>(masks, from), BitsAt<&BlockMasks::endBytes>(masks, from),
-        BitsAt<&BlockMasks::marked>(masks, from), BitsAt<&BlockMasks::backslashes>(masks, from)};
-    if (near.markerEnds == 0) break;
-    const std::size_t markerEnd =
-        from + static_cast<std::size_t>(std::countr_zero(near.markerEnds));
+    const std::uint64_t markerEnds = BitsAt<&BlockMasks::markerEnds>(masks, from);
+    if (markerEnds == 0) break;
+    const std::size_t markerEnd = from + static_cast<std::size_t>(std::countr_zero(markerEnds));
     if (!marker.At(data + markerEnd - kLead)) break;
     std::size_t cellStart = markerEnd + 1;
     if (marker.anyAttributes) cellStart = SkipCodesInWindow(data, size, cellStart);
     if (cellStart >= size) break;
-    // The cell's start in `near`, and its end bytes there.
-    const std::size_t inNear = cellStart - from;
-    const std::uint64_t nearEnds = inNear < MASK_BLOCK_BYTES ? near.endBytes >> inNear : 0;
     CellMarks marks;
     std::size_t cellEnd;
-    if (nearEnds != 0) {
-      cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(nearEnds));
-      NoteShortCell(near.marked >> inNear, near.backslashes >> inNear,
-                    std::string_view(data + cellStart, cellEnd - cellStart), marks);
-    } else if (const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart)) {
+    if (const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart)) {
       cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
       window.NoteShort(marks, window.base + cellStart, window.base + cellEnd);
     } else {
