@@ -1,8 +1,8 @@
 // Bit masks of the bytes that the document scan looks for, made 64 bytes at a time (with
 // vector instructions where the compiler offers SSE2, and AVX2 where the processor has it), so that
 // the scan visits only those bytes: the likely ends of start markers, the end bytes, the bytes the
-// cleaning may change, and backslashes; and the bytes that may open a leading code, for the segment
-// cuts.
+// cleaning may change, and backslashes; the bytes that may open a leading code, for the segment
+// cuts; and a short cell's bytes by what its cleaning does to them.
 #pragma once
 
 #include <bit>
