@@ -89,6 +89,35 @@ std::uint64_t CodeLeadBitsPortable(const char* block) {
   return leads;
 }
 
+CleaningKinds CleaningBlockPortable(const char* block) {
+  CleaningKinds kinds;
+  for (std::size_t k = 0; k < MASK_BLOCK_BYTES; ++k) {
+    const auto byte = static_cast<unsigned char>(block[k]);
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    switch (byte) {
+      case 0x0A:
+        kinds.lineFeeds |= bit;
+        kinds.converted |= bit;
+        break;
+      case 0x0D:
+      case 0x83:
+      case 0x90:
+      case 0xA9:
+      case 0xAA:
+      case 0xDE:
+        kinds.converted |= bit;
+        break;
+      case 0xD4:
+        kinds.cuts |= bit;
+        break;
+      default:
+        if (byte >= 0xC1 && byte <= 0xC6) kinds.codes |= bit;
+        break;
+    }
+  }
+  return kinds;
+}
+
 ByteKinds MaskBlockPortable(const char* block) {
   ByteKinds kinds;
   for (std::size_t k = 0; k < MASK_BLOCK_BYTES / 8; ++k) {
@@ -208,6 +237,61 @@ template <ByteKinds (*kindsOf)(const char*)>
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
+
+// The cleaning's bytes sorted into eight groups, one bit each, by two table lookups: a
+// byte is in the groups of both its high half's entry and its low half's.  Each group is
+// one high half with the low halves it takes, so no other byte falls in one.
+enum : std::uint8_t {
+  kGroupLineFeed = 1,   // 0A
+  kGroupReturn = 2,     // 0D
+  kGroup83 = 4,         // 83
+  kGroup90 = 8,         // 90
+  kGroupHyphens = 16,   // A9 AA
+  kGroupCodes = 32,     // C1-C6
+  kGroupCut = 64,       // D4
+  kGroupRemoved = 128,  // DE
+};
+
+[[gnu::target("avx2")]] inline std::uint64_t GroupBits(__m256i groups, std::uint8_t wanted,
+                                                       unsigned shift) {
+  const __m256i in = _mm256_and_si256(groups, _mm256_set1_epi8(static_cast<char>(wanted)));
+  const __m256i none = _mm256_cmpeq_epi8(in, _mm256_setzero_si256());
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(~_mm256_movemask_epi8(none)))
+         << shift;
+}
+
+[[gnu::target("avx2")]] CleaningKinds CleaningBlockAvx2(const char* block) {
+  constexpr auto c = [](unsigned groups) { return static_cast<char>(groups); };
+  // By the high half of a byte, and by its low half (the table is repeated per 16 bytes).
+  const __m256i byHigh = _mm256_setr_epi8(
+      c(kGroupLineFeed | kGroupReturn), 0, 0, 0, 0, 0, 0, 0, c(kGroup83), c(kGroup90),
+      c(kGroupHyphens), 0, c(kGroupCodes), c(kGroupCut | kGroupRemoved), 0, 0,
+      c(kGroupLineFeed | kGroupReturn), 0, 0, 0, 0, 0, 0, 0, c(kGroup83), c(kGroup90),
+      c(kGroupHyphens), 0, c(kGroupCodes), c(kGroupCut | kGroupRemoved), 0, 0);
+  const __m256i byLow = _mm256_setr_epi8(
+      c(kGroup90), c(kGroupCodes), c(kGroupCodes), c(kGroup83 | kGroupCodes),
+      c(kGroupCodes | kGroupCut), c(kGroupCodes), c(kGroupCodes), 0, 0, c(kGroupHyphens),
+      c(kGroupLineFeed | kGroupHyphens), 0, 0, c(kGroupReturn), c(kGroupRemoved), 0, c(kGroup90),
+      c(kGroupCodes), c(kGroupCodes), c(kGroup83 | kGroupCodes), c(kGroupCodes | kGroupCut),
+      c(kGroupCodes), c(kGroupCodes), 0, 0, c(kGroupHyphens), c(kGroupLineFeed | kGroupHyphens), 0,
+      0, c(kGroupReturn), c(kGroupRemoved), 0);
+  const __m256i lowHalf = _mm256_set1_epi8(0x0F);
+  CleaningKinds kinds;
+  for (unsigned shift = 0; shift < MASK_BLOCK_BYTES; shift += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + shift));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowHalf);
+    const __m256i groups =
+        _mm256_and_si256(_mm256_shuffle_epi8(byHigh, high),
+                         _mm256_shuffle_epi8(byLow, _mm256_and_si256(bytes, lowHalf)));
+    kinds.lineFeeds |= GroupBits(groups, kGroupLineFeed, shift);
+    kinds.converted |= GroupBits(
+        groups, kGroupLineFeed | kGroupReturn | kGroup83 | kGroup90 | kGroupHyphens | kGroupRemoved,
+        shift);
+    kinds.codes |= GroupBits(groups, kGroupCodes, shift);
+    kinds.cuts |= GroupBits(groups, kGroupCut, shift);
+  }
+  return kinds;
+}
 #endif
 
 }  // namespace
@@ -221,6 +305,13 @@ ByteKinds MaskBlockWide(const char* block) {
   if (HasAvx2()) return KindsOfAvx2(block);
 #endif
   return KindsOf(block);
+}
+
+CleaningKinds CleaningBlock(const char* block) {
+#if defined(EXTRACTOR_AVX2_MASKS)
+  if (HasAvx2()) return CleaningBlockAvx2(block);
+#endif
+  return CleaningBlockPortable(block);
 }
 
 std::uint64_t CodeLeadBits(const char* block) {

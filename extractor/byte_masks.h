@@ -1,8 +1,8 @@
 // Bit masks of the bytes that the document scan looks for, made 64 bytes at a time (with
 // vector instructions where the compiler offers SSE2, and AVX2 where the processor has it), so that
 // the scan visits only those bytes: the likely ends of start markers, the end bytes, the bytes the
-// cleaning may change, and backslashes; and the bytes that may open a leading code, for the segment
-// cuts.
+// cleaning may change, and backslashes; the bytes that may open a leading code, for the segment
+// cuts; and a short cell's bytes by what its cleaning does to them.
 #pragma once
 
 #include <bit>
@@ -46,6 +46,23 @@ ByteKinds MaskBlockPortable(const char* block);
 /// MaskBlock with 32-byte vector instructions (AVX2) when the processor has them, else
 /// MaskBlock: what MaskBytes uses.
 ByteKinds MaskBlockWide(const char* block);
+
+/// The bytes of a block by what the cleaning does to them: bit k stands for the block's
+/// byte k.  Every one of them is a marked byte.
+struct CleaningKinds {
+  std::uint64_t lineFeeds = 0;  ///< 0A, converted to its escape texts
+  std::uint64_t converted = 0;  ///< 0A, 0D, 83, 90, A9, AA and DE (which may begin a removed code)
+  std::uint64_t codes = 0;      ///< the paired codes C1 to C6
+  std::uint64_t cuts = 0;       ///< D4, which ends a cell's text
+};
+
+/// The cleaning kinds of the MASK_BLOCK_BYTES bytes at `block`, with 32-byte vector
+/// instructions (AVX2) when the processor has them, so that a cell's bytes are sorted
+/// without a branch per byte.
+CleaningKinds CleaningBlock(const char* block);
+
+/// CleaningBlock one byte after the other: used where no vector instructions are known.
+CleaningKinds CleaningBlockPortable(const char* block);
 
 /// The bytes of the MASK_BLOCK_BYTES bytes at `block` that open a leading code (see
 /// leading_codes.h): bit k stands for the block's byte k.

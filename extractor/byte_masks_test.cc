@@ -81,6 +81,63 @@ TEST(CodeLeadBitsTest, EveryByteAtEveryPlaceAndRandomBlocks) {
   }
 }
 
+void ExpectSameKinds(const CleaningKinds& actual, const CleaningKinds& expected,
+                     const std::string& what) {
+  EXPECT_EQ(actual.lineFeeds, expected.lineFeeds) << what;
+  EXPECT_EQ(actual.converted, expected.converted) << what;
+  EXPECT_EQ(actual.codes, expected.codes) << what;
+  EXPECT_EQ(actual.cuts, expected.cuts) << what;
+}
+
+// Every byte value at every place (the others of a kind each too, so that a byte taken into
+// a kind not its own shows), and random blocks, in both ways.
+TEST(CleaningBlockTest, EveryByteAtEveryPlaceAndRandomBlocks) {
+  struct Case {
+    unsigned char byte;
+    CleaningKinds kinds;  // of the byte, as bit 0
+  };
+  const Case kinds[] = {{0x0A, {1, 1, 0, 0}}, {0x0D, {0, 1, 0, 0}}, {0x83, {0, 1, 0, 0}},
+                        {0x90, {0, 1, 0, 0}}, {0xA9, {0, 1, 0, 0}}, {0xAA, {0, 1, 0, 0}},
+                        {0xDE, {0, 1, 0, 0}}, {0xC1, {0, 0, 1, 0}}, {0xC2, {0, 0, 1, 0}},
+                        {0xC3, {0, 0, 1, 0}}, {0xC4, {0, 0, 1, 0}}, {0xC5, {0, 0, 1, 0}},
+                        {0xC6, {0, 0, 1, 0}}, {0xD4, {0, 0, 0, 1}}};
+  for (const char background : {'x', '\xC1', '\x0A', '\xD4', '\xDE', '\0'}) {
+    CleaningKinds all;  // of a block of `background` bytes
+    for (const Case& known : kinds) {
+      if (known.byte == static_cast<unsigned char>(background)) {
+        all = {known.kinds.lineFeeds * ~0ull, known.kinds.converted * ~0ull,
+               known.kinds.codes * ~0ull, known.kinds.cuts * ~0ull};
+      }
+    }
+    for (unsigned value = 0; value < 256; ++value) {
+      CleaningKinds one;
+      for (const Case& known : kinds) {
+        if (known.byte == value) one = known.kinds;
+      }
+      for (std::size_t at = 0; at < MASK_BLOCK_BYTES; ++at) {
+        std::string block(MASK_BLOCK_BYTES, background);
+        block[at] = static_cast<char>(value);
+        const std::uint64_t bit = std::uint64_t{1} << at;
+        const auto place = [&](std::uint64_t others, std::uint64_t mine) {
+          return (others & ~bit) | (mine << at);
+        };
+        const CleaningKinds expected{place(all.lineFeeds, one.lineFeeds),
+                                     place(all.converted, one.converted),
+                                     place(all.codes, one.codes), place(all.cuts, one.cuts)};
+        const std::string what = "byte " + std::to_string(value) + " at " + std::to_string(at);
+        ExpectSameKinds(CleaningBlock(block.data()), expected, what);
+        ExpectSameKinds(CleaningBlockPortable(block.data()), expected, what + " (portable)");
+      }
+    }
+  }
+  std::mt19937 random(13);
+  for (int round = 0; round < 2000; ++round) {
+    std::string block(MASK_BLOCK_BYTES, '\0');
+    for (char& c : block) c = static_cast<char>(random());
+    ExpectSameKinds(CleaningBlock(block.data()), CleaningBlockPortable(block.data()), "random");
+  }
+}
+
 // Masks of `bytes`, with room for the clear block after them.
 std::vector<BlockMasks> Masked(const std::string& bytes) {
   std::vector<BlockMasks> masks((bytes.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1,

@@ -81,4 +81,8 @@ void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, s
   EmitCellLines(cell, settings, [&lines](std::string_view piece) { lines.append(piece); });
 }
 
+void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, LineBatch& batch) {
+  EmitCellLines(cell, settings, [&batch](std::string_view piece) { batch.Append(piece); });
+}
+
 }  // namespace extractor

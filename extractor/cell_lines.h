@@ -6,6 +6,7 @@
 
 #include "common/byte_sink.h"
 #include "extractor/extractor_options.h"
+#include "extractor/line_batch.h"
 
 namespace extractor {
 
@@ -21,5 +22,8 @@ void WriteCell(std::string_view cell, const ExtractorSettings& settings, common:
 
 /// WriteCell into a text: the lines are appended to `lines`.
 void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, std::string& lines);
+
+/// WriteCell into a batch of lines, piece by piece: no text between.
+void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, LineBatch& batch);
 
 }  // namespace extractor

@@ -59,6 +59,14 @@ TEST(WriteCellTest, Lines) {
     std::string lines = "before|";
     AppendCellLines(c.cell, settings, lines);
     EXPECT_EQ(lines, "before|" + c.lines) << c.name << " (appended)";
+    common::StringSink batched;
+    {
+      LineBatch batch(batched);
+      batch.Append("before|");
+      AppendCellLines(c.cell, settings, batch);
+      batch.Finish();
+    }
+    EXPECT_EQ(batched.text, "before|" + c.lines) << c.name << " (batched)";
   }
 }
 

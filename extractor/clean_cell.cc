@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/strings.h"
 #include "extractor/byte_masks.h"
 
 namespace extractor {
@@ -256,10 +255,7 @@ std::string_view Padded(std::string& buffer) {
 }
 
 std::string_view TrimmedBlanks(std::string_view cell) {
-  if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
-    return common::TrimBlanks(cell);
-  }
-  return cell;
+  return TrimCellBlanks(cell);
 }
 
 }  // namespace
@@ -340,30 +336,34 @@ std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& surve
 
 namespace {
 
-// CleanShortCell with the marked bits in one word of type Bits (bit k for raw[k]).
+// The cleaning kinds of a short cell's bytes in one word of type Bits (bit k for raw[k]).
 template <typename Bits>
-bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::string_view& text,
-                 bool& lineBreak) {
-  // The marked bytes by what they need done, as bits, up to the cut, and the count of each
-  // code, a byte per slot: all in registers, none waiting on a store of the one before.
+struct KindBits {
+  Bits lineFeeds = 0;
   Bits converted = 0;
-  Bits allCodes = 0;
+  Bits codes = 0;
+  Bits cuts = 0;
+};
+
+// CleanShortCell with the marked bits in one word of type Bits (bit k for raw[k]) and the
+// kinds of the cell's bytes (those past it ignored).
+template <typename Bits>
+bool CleanInBits(std::string_view raw, Bits marked, const KindBits<Bits>& kinds,
+                 CleanBuffers& buffers, std::string_view& text, bool& lineBreak) {
+  // The marked bytes by what they need done, as bits, up to the cut, and the count of each
+  // code, a byte per slot: all in registers, with a loop over the code bytes only.
+  const Bits cuts = kinds.cuts & marked;
+  std::size_t size = raw.size();
+  if (cuts != 0) {
+    size = LowestBit(cuts);
+    marked &= (cuts & -cuts) - 1;
+  }
+  const Bits converted = kinds.converted & marked;
+  const Bits allCodes = kinds.codes & marked;
   std::uint64_t counts = 0;
   static_assert(SHORT_CELL_BYTES < 0x100 && kOtherSlot < 8);
-  unsigned roles = 0;
-  std::size_t size = raw.size();
-  for (; marked != 0; marked &= marked - 1) {
-    const std::size_t k = LowestBit(marked);
-    const unsigned role = Role(raw[k]);
-    if (role & kCut) {
-      size = k;
-      break;
-    }
-    const Bits bit = marked & -marked;
-    counts += std::uint64_t{1} << (8 * PairSlot(raw[k]));
-    converted |= (role & kConverted) ? bit : 0;
-    allCodes |= (role & ALL_PAIR_CODES) ? bit : 0;
-    roles |= role;
+  for (Bits rest = allCodes; rest != 0; rest &= rest - 1) {
+    counts += std::uint64_t{1} << (8 * PairSlot(raw[LowestBit(rest)]));
   }
   const std::string_view cell = raw.substr(0, size);
   // Each code's bytes: one, which stays, or pairs of one text, whose spans (both bytes and
@@ -372,7 +372,12 @@ bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::
   // its pair.
   Bits spans = 0;
   Bits openers = 0;
-  std::string_view firstSpans[kOtherSlot];  // of the codes of more than one pair
+  // The first span of each code of more than one pair, a byte per slot in registers (a
+  // short cell's offsets and sizes fit in one; a size of 0 is no span yet): no array to
+  // clear per cell.
+  std::uint64_t spanStarts = 0;
+  std::uint64_t spanSizes = 0;
+  static_assert(SHORT_CELL_BYTES <= 0xFF);
   for (Bits rest = allCodes; rest != 0;) {
     const Bits first = rest & -rest;
     const std::size_t opener = LowestBit(rest);
@@ -384,10 +389,14 @@ bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::
     if (count % 2 != 0 || rest == 0 || raw[LowestBit(rest)] != code) return false;
     const Bits second = rest & -rest;
     if (count > 2) {
-      const std::string_view span = raw.substr(opener, LowestBit(rest) - opener + 1);
-      if (firstSpans[slot].empty()) {
-        firstSpans[slot] = span;
-      } else if (span != firstSpans[slot]) {
+      const std::uint64_t spanSize = LowestBit(rest) - opener + 1;
+      const unsigned shift = 8 * slot;
+      const std::size_t firstSize = (spanSizes >> shift) & 0xFF;
+      if (firstSize == 0) {
+        spanSizes |= spanSize << shift;
+        spanStarts |= std::uint64_t{opener} << shift;
+      } else if (raw.substr(opener, spanSize) !=
+                 raw.substr((spanStarts >> shift) & 0xFF, firstSize)) {
         return false;
       }
     }
@@ -395,7 +404,7 @@ bool CleanInBits(std::string_view raw, Bits marked, CleanBuffers& buffers, std::
     spans |= (second - first) | second;
     openers |= first;
   }
-  lineBreak = (roles & kLineFeed) != 0;
+  lineBreak = (kinds.lineFeeds & marked) != 0;
   // What is written: the replacements at the openers, and the conversions outside spans.
   Bits events = openers | (converted & ~spans);
   if (events == 0) {
@@ -441,9 +450,20 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, std::uint64_t ma
   const std::size_t size = std::min(raw.size(), SHORT_CELL_BYTES);
   if (size < MASK_BLOCK_BYTES) marked &= size == 0 ? 0 : LowBits(size);
   markedAfter &= size <= MASK_BLOCK_BYTES ? 0 : LowBits(size - MASK_BLOCK_BYTES);
-  if (markedAfter == 0) return CleanInBits(raw, marked, buffers, text, lineBreak);
+  const CleaningKinds first = CleaningBlock(raw.data());
+  if (markedAfter == 0) {
+    const KindBits<std::uint64_t> kinds{first.lineFeeds, first.converted, first.codes, first.cuts};
+    return CleanInBits(raw, marked, kinds, buffers, text, lineBreak);
+  }
   using Bits128 = unsigned __int128;
-  return CleanInBits(raw, (Bits128{markedAfter} << 64) | marked, buffers, text, lineBreak);
+  const CleaningKinds second = CleaningBlock(raw.data() + MASK_BLOCK_BYTES);
+  const auto join = [](std::uint64_t low, std::uint64_t high) {
+    return (Bits128{high} << 64) | low;
+  };
+  const KindBits<Bits128> kinds{join(first.lineFeeds, second.lineFeeds),
+                                join(first.converted, second.converted),
+                                join(first.codes, second.codes), join(first.cuts, second.cuts)};
+  return CleanInBits(raw, join(marked, markedAfter), kinds, buffers, text, lineBreak);
 }
 
 std::string_view CleanCellInto(std::string_view raw, CleanBuffers& buffers) {

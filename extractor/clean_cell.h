@@ -41,6 +41,17 @@ struct CleanBuffers {
   std::string copy;   ///< a copy of a raw cell given without padding
 };
 
+/// `text` without the blanks it begins and ends with (as common::TrimBlanks), with no
+/// branch on the one blank that most trimmed cells begin or end with.
+inline std::string_view TrimCellBlanks(std::string_view text) {
+  if (text.empty()) return text;
+  std::size_t from = text.front() == ' ';
+  std::size_t to = text.size() - (text.back() == ' ' && text.size() > from);
+  while (from < to && text[from] == ' ') ++from;
+  while (to > from && text[to - 1] == ' ') --to;
+  return text.substr(from, to - from);
+}
+
 /// Looks at the bytes of `cell` into `survey`.
 void SurveyCell(std::string_view cell, CellSurvey& survey);
 

@@ -14,6 +14,19 @@ namespace {
 
 using namespace std::literals;
 
+// Blanks on either side, one or several, around text or alone, as common::TrimBlanks.
+TEST(TrimCellBlanksTest, TrimsAsTheCommonTrim) {
+  for (const std::string_view text : {""sv, " "sv, "  "sv, "   "sv, "a"sv, " a"sv, "a "sv, " a "sv,
+                                      "  a"sv, "a  "sv, "  a b  "sv, " \0 "sv, "\t a \t"sv}) {
+    const std::string_view trimmed = TrimCellBlanks(text);
+    EXPECT_EQ(trimmed, common::TrimBlanks(text)) << "[" << text << "]";
+    if (!trimmed.empty()) {
+      EXPECT_GE(trimmed.data(), text.data());  // a part of the text, not a copy
+      EXPECT_LE(trimmed.data() + trimmed.size(), text.data() + text.size());
+    }
+  }
+}
+
 struct CleanCase {
   const char* name;
   std::string_view raw;

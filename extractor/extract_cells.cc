@@ -75,7 +75,6 @@ struct CellWork {
   ExtractionCounts& counts;
   CleanBuffers buffers;
   LineBatch batch;
-  std::string lines;  // a cell's lines on their way to the batch
   common::ByteSink& out;
   common::Console& console;
   // The widest cell without a line break that is written as one line.
@@ -193,9 +192,7 @@ void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
     static_assert(CLEAN_TEXT_PADDING >= LINE_COPY_BYTES);
     work.batch.AppendPaddedLine(cell);
   } else {
-    work.lines.clear();
-    AppendCellLines(cell, settings, work.lines);
-    work.batch.Append(work.lines);
+    AppendCellLines(cell, settings, work.batch);
   }
   work.batch.HandOverWhenFull();
 }
@@ -217,9 +214,8 @@ void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, 
       cell = CleanSurveyedCell(raw, survey, work.buffers);
       lineBreak = MakesLineBreak(survey);
     }
-  } else if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) {
-    // Nothing else to clean.
-    cell = common::TrimBlanks(cell);
+  } else {
+    cell = TrimCellBlanks(cell);  // nothing else to clean
   }
   WriteTakenCell(cell, lineBreak || marks.backslash, work);
 }
@@ -236,11 +232,7 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
       return TakeCell(raw, marks, survey, work);
     }
   } else {
-    std::size_t from = 0;
-    std::size_t to = raw.size();
-    while (from < to && raw[from] == ' ') ++from;
-    while (to > from && raw[to - 1] == ' ') --to;
-    cell = raw.substr(from, to - from);
+    cell = TrimCellBlanks(raw);
   }
   lineBreak = lineBreak || marks.backslash;
   if (lineBreak || work.settings.debugEcho || cell.size() > work.oneLineWidth) {
@@ -317,29 +309,20 @@ std::size_t TakeNearCells(std::size_t start, const Window& window, const MarkerT
   // Offsets from `data`; a search must begin before the last (clear) block.
   const std::size_t size = window.buffer.size() - window.base;
   for (std::size_t at = start - window.base; at + kLead < size;) {
-    // The masks of the 64 bytes from the first place a marker may end: most cells lie in
-    // them whole, so that a cell waits for one load of masks, not one per search.
+    // The marker ends in the 64 bytes from the first place a marker may end; the cell's
+    // masks are then read from its start, whatever the bytes before it: no branch on
+    // whether the cell lies in those 64 bytes.
     const std::size_t from = at + kLead;
-    const BlockMasks near{
-        BitsAt<&BlockMasks::markerEnds>(masks, from), BitsAt<&BlockMasks::endBytes>(masks, from),
-        BitsAt<&BlockMasks::marked>(masks, from), BitsAt<&BlockMasks::backslashes>(masks, from)};
-    if (near.markerEnds == 0) break;
-    const std::size_t markerEnd =
-        from + static_cast<std::size_t>(std::countr_zero(near.markerEnds));
+    const std::uint64_t markerEnds = BitsAt<&BlockMasks::markerEnds>(masks, from);
+    if (markerEnds == 0) break;
+    const std::size_t markerEnd = from + static_cast<std::size_t>(std::countr_zero(markerEnds));
     if (!marker.At(data + markerEnd - kLead)) break;
     std::size_t cellStart = markerEnd + 1;
     if (marker.anyAttributes) cellStart = SkipCodesInWindow(data, size, cellStart);
     if (cellStart >= size) break;
-    // The cell's start in `near`, and its end bytes there.
-    const std::size_t inNear = cellStart - from;
-    const std::uint64_t nearEnds = inNear < MASK_BLOCK_BYTES ? near.endBytes >> inNear : 0;
     CellMarks marks;
     std::size_t cellEnd;
-    if (nearEnds != 0) {
-      cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(nearEnds));
-      NoteShortCell(near.marked >> inNear, near.backslashes >> inNear,
-                    std::string_view(data + cellStart, cellEnd - cellStart), marks);
-    } else if (const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart)) {
+    if (const std::uint64_t ends = BitsAt<&BlockMasks::endBytes>(masks, cellStart)) {
       cellEnd = cellStart + static_cast<std::size_t>(std::countr_zero(ends));
       window.NoteShort(marks, window.base + cellStart, window.base + cellEnd);
     } else {
@@ -413,7 +396,7 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   CellMarks marks;
   CellSurvey survey;
   std::uint64_t left = length;
-  CellWork work{settings, counts, {}, LineBatch(out), {}, out, console};
+  CellWork work{settings, counts, {}, LineBatch(out), out, console};
   std::vector<BlockMasks> masks(
       (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
   for (bool ended = left == 0; !ended;) {

@@ -4,7 +4,8 @@
 // by step and wraps them.  The cell count must be the number of
 // complete cells, and the output and console bytes must be the model's.  The paired-code
 // removal is also compared with the model under a hash base that makes spans collide, and
-// the scan in segments with the model as well.
+// the scan in segments with the model as well, and the cleaning kinds of the bytes by
+// vector with those taken byte by byte.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "common/byte_sink.h"
 #include "common/console.h"
+#include "extractor/byte_masks.h"
 #include "extractor/code_pairs.h"
 #include "extractor/extract_cells.h"
 #include "extractor/extractor_options.h"
@@ -286,6 +288,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           " in " + fuzz::Escaped(document) + "\ngot      " +
                                           fuzz::Escaped(*got) + "\nexpected " +
                                           fuzz::Escaped(expectedSpans));
+  }
+
+  // The cleaning kinds of each block of the document, by vector and byte by byte, agree.
+  std::string padded = document;
+  padded.resize((document.size() + extractor::MASK_BLOCK_BYTES - 1) / extractor::MASK_BLOCK_BYTES *
+                    extractor::MASK_BLOCK_BYTES,
+                'x');
+  for (std::size_t at = 0; at < padded.size(); at += extractor::MASK_BLOCK_BYTES) {
+    const extractor::CleaningKinds wide = extractor::CleaningBlock(padded.data() + at);
+    const extractor::CleaningKinds plain = extractor::CleaningBlockPortable(padded.data() + at);
+    FUZZ_CHECK(wide.lineFeeds == plain.lineFeeds && wide.converted == plain.converted &&
+                   wide.codes == plain.codes && wide.cuts == plain.cuts,
+               "cleaning kinds at " + std::to_string(at) + " of " + fuzz::Escaped(document));
   }
   return 0;
 }
