@@ -198,6 +198,21 @@ TEST(CellStoreTest, FolderWithTrailingSlashIsNamedAsGiven) {
 namespace common {
 namespace {
 
+// Reads the store piece by piece, between its piece starts, handing every record to `use`;
+// false when a piece ends inside a record.
+template <class Use>
+bool ReadEveryPiece(const CellStore& store, Use&& use) {
+  std::vector<std::uint64_t> starts = store.PieceStarts();
+  starts.push_back(store.Size());
+  std::string bytes;
+  bool whole = true;
+  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+    store.ReadPiece(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p]), bytes);
+    whole = CellStore::ForEachRecord(bytes, use) && whole;
+  }
+  return whole;
+}
+
 // Read piece by piece, between the piece starts, the store gives back every record in
 // order: pieces begin with a record, also around a text longer than the write buffer.
 TEST(CellStorePiecesTest, PiecesHoldWholeRecords) {
@@ -213,20 +228,15 @@ TEST(CellStorePiecesTest, PiecesHoldWholeRecords) {
     }
   }
   store.Rewind();
-  std::vector<std::uint64_t> starts = store.PieceStarts();
-  ASSERT_GT(starts.size(), 3u);
-  EXPECT_EQ(starts.front(), 0u);
-  starts.push_back(store.Size());
+  ASSERT_GT(store.PieceStarts().size(), 3u);
+  EXPECT_EQ(store.PieceStarts().front(), 0u);
   std::string read;
-  std::string bytes;
-  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
-    store.ReadPiece(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p]), bytes);
-    EXPECT_TRUE(CellStore::ForEachRecord(bytes, [&read](const CellRecord& r, std::string_view t) {
-      read += std::to_string(r.column) + (r.dataText ? "d" : "m") + std::string(t) + "|";
-    }));
-  }
+  EXPECT_TRUE(ReadEveryPiece(store, [&read](const CellRecord& r, std::string_view t) {
+    read += std::to_string(r.column) + (r.dataText ? "d" : "m") + std::string(t) + "|";
+  }));
   EXPECT_EQ(read, expected);
   // A piece cut inside a record says so.
+  std::string bytes;
   store.ReadPiece(0, 5, bytes);
   EXPECT_FALSE(CellStore::ForEachRecord(bytes, [](const CellRecord&, std::string_view) {}));
 }
@@ -255,19 +265,13 @@ TEST(CellStorePiecesTest, JoinedRecordsReadBackWhole) {
     expected += head + tail + "|";
   }
   store.Rewind();
-  std::vector<std::uint64_t> starts = store.PieceStarts();
-  starts.push_back(store.Size());
   std::string read;
-  std::string bytes;
-  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
-    store.ReadPiece(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p]), bytes);
-    EXPECT_TRUE(CellStore::ForEachRecord(bytes, [&read](const CellRecord& r, std::string_view t) {
-      EXPECT_EQ(r.column, 3);
-      EXPECT_EQ(r.align, 6);
-      EXPECT_FALSE(r.dataText);
-      read += std::string(t) + "|";
-    }));
-  }
+  EXPECT_TRUE(ReadEveryPiece(store, [&read](const CellRecord& r, std::string_view t) {
+    EXPECT_EQ(r.column, 3);
+    EXPECT_EQ(r.align, 6);
+    EXPECT_FALSE(r.dataText);
+    read += std::string(t) + "|";
+  }));
   EXPECT_EQ(read, expected);
   EXPECT_EQ(store.Count(), std::size(parts));
 }
