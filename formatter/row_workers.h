@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "common/cell_store.h"
-#include "common/text_width.h"
 #include "formatter/layout.h"
 
 namespace formatter {
@@ -18,7 +17,7 @@ struct RunContext;
 
 /// When and how the work of a table is shared out (tests make the jobs small).
 struct WorkerTuning {
-  int threads = -1;                       ///< worker threads; -1: one less than the CPUs, at most 6
+  int threads = -1;                       ///< worker threads; -1: one less than the CPUs, at most 8
   std::uint64_t minCells = 16384;         ///< a table of fewer cells stays on one thread
   std::size_t jobTextSize = 32 << 10;     ///< cell text bytes that fill a job
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
