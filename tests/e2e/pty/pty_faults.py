@@ -355,41 +355,41 @@ def test_copy_that_cannot_be_written(bin_dir):
         folder.remove()
 
 
-def test_standard_output_that_is_the_input_is_refused(bin_dir):
+def inputs_to_standard_output():
+    """For each program: its input written in a new folder and the arguments that send its
+    table to standard output; the folder is removed after each."""
     for program in ("boxgrid", "cellpull"):
         name, data = input_for(program)
-        args = [name, "-"] + (["/2"] if program == "boxgrid" else [])
         folder = Folder()
         try:
             folder.write(name, data)
-            with open(folder.path(name), "ab") as same:
-                proc = run(bin_dir, program, args, folder, stdout=same)
-            assert proc.returncode == (255 if program == "boxgrid" else 0), program
-            assert SAME_FILE in proc.stderr, proc.stderr[-400:]
-            assert folder.read(name) == data and not folder.scratch_left(), program
+            yield program, name, data, [name, "-"] + (["/2"] if program == "boxgrid" else []), \
+                folder
         finally:
             folder.remove()
+
+
+def test_standard_output_that_is_the_input_is_refused(bin_dir):
+    for program, name, data, args, folder in inputs_to_standard_output():
+        with open(folder.path(name), "ab") as same:
+            proc = run(bin_dir, program, args, folder, stdout=same)
+        assert proc.returncode == (255 if program == "boxgrid" else 0), program
+        assert SAME_FILE in proc.stderr, proc.stderr[-400:]
+        assert folder.read(name) == data and not folder.scratch_left(), program
 
 
 def test_table_into_a_closed_pipe(bin_dir):
-    for program in ("boxgrid", "cellpull"):
-        name, data = input_for(program)
-        args = [name, "-"] + (["/2"] if program == "boxgrid" else [])
-        folder = Folder()
+    for program, _, _, args, folder in inputs_to_standard_output():
+        reader, writer = os.pipe()
+        os.close(reader)
         try:
-            folder.write(name, data)
-            reader, writer = os.pipe()
-            os.close(reader)
-            try:
-                proc = run(bin_dir, program, args, folder, stdout=writer)
-            finally:
-                os.close(writer)
-            assert proc.returncode == 1, program
-            assert proc.stderr.endswith(b"\nCannot write standard output: Broken pipe\n"), \
-                proc.stderr[-300:]
-            assert not folder.scratch_left(), program
+            proc = run(bin_dir, program, args, folder, stdout=writer)
         finally:
-            folder.remove()
+            os.close(writer)
+        assert proc.returncode == 1, program
+        assert proc.stderr.endswith(b"\nCannot write standard output: Broken pipe\n"), \
+            proc.stderr[-300:]
+        assert not folder.scratch_left(), program
 
 
 def test_closed_standard_streams_named_as_files(bin_dir):
