@@ -74,6 +74,7 @@ void CellStore::Create(std::string directory) {
 }
 
 void CellStore::Clear() {
+  if (watcher_ != nullptr) watcher_->Cleared();
   writeUsed_ = 0;
   readBuffer_.clear();
   readPos_ = 0;
@@ -100,10 +101,12 @@ void CellStore::WriteAt(std::string_view bytes) {
 
 void CellStore::FlushWrites() {
   if (writeUsed_ == 0) return;
-  pieceStarts_.push_back(fileSize_);
+  const std::uint64_t start = fileSize_;
+  pieceStarts_.push_back(start);
   const std::string_view bytes(writeBuffer_.get(), writeUsed_);
   writeUsed_ = 0;
   WriteAt(bytes);
+  if (watcher_ != nullptr) watcher_->Written(start, bytes.size(), bytes);
 }
 
 void CellStore::AppendParts(int column, int align, std::string_view head, std::string_view tail,
@@ -118,11 +121,15 @@ void CellStore::AppendParts(int column, int align, std::string_view head, std::s
     FlushWrites();
     if (kHeader + size > writeBufferSize_) {
       // A record larger than the buffer goes straight to the file, a piece of its own.
-      pieceStarts_.push_back(fileSize_);
+      const std::uint64_t start = fileSize_;
+      pieceStarts_.push_back(start);
       WriteAt(std::string_view(header, kHeader));
       WriteAt(head);
       WriteAt(tail);
       ++count_;
+      if (watcher_ != nullptr) {
+        watcher_->Written(start, static_cast<std::size_t>(kHeader + size), {});
+      }
       return;
     }
   }

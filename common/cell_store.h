@@ -29,6 +29,18 @@ int ColumnCode(int column);
 /// The column number of a stored code (code - 4 above 13).
 int ColumnFromCode(int code);
 
+/// Told of the records a store writes, as it writes them, so that they can be looked at
+/// while the table is still being collected.
+class StoreWatcher {
+ public:
+  virtual ~StoreWatcher() = default;
+  /// `size` bytes of whole records were written at `offset`, a piece start: `bytes` holds
+  /// them (valid during the call only), or is empty when they went straight to the file.
+  virtual void Written(std::uint64_t offset, std::size_t size, std::string_view bytes) = 0;
+  /// The store is being emptied.
+  virtual void Cleared() = 0;
+};
+
 /// The scratch store of one run.
 class CellStore {
  public:
@@ -45,6 +57,8 @@ class CellStore {
   void Create(std::string directory = {});
   /// Empties the store (a new table begins).
   void Clear();
+  /// Tells `watcher` (null: nobody) of every write and every Clear from now on.
+  void Watch(StoreWatcher* watcher) { watcher_ = watcher; }
   /// Appends one record.
   void Append(const CellRecord& record);
   /// Appends one record from its parts.
@@ -68,8 +82,8 @@ class CellStore {
   std::uint64_t Size() const { return fileSize_; }
   /// The file offset of the record that Next or NextView reads next.
   std::uint64_t Position() const { return readOffset_ - (readBuffer_.size() - readPos_); }
-  /// Reads the `size` bytes at `offset` into `bytes`; safe on any thread while nothing is
-  /// appended.  A failure is "Cannot read DIRECTORY: REASON".
+  /// Reads the `size` bytes at `offset` into `bytes`; safe on any thread on bytes written
+  /// already, while records are appended too.  A failure is "Cannot read DIRECTORY: REASON".
   void ReadPiece(std::uint64_t offset, std::size_t size, std::string& bytes) const;
   /// Calls `use(record, text)` for each record of `bytes`, whole records as ReadPiece reads
   /// them between piece starts (record.text is left alone); false when `bytes` end inside
@@ -105,6 +119,7 @@ class CellStore {
   std::string readBuffer_;
   std::size_t writeBufferSize_;
   std::vector<std::uint64_t> pieceStarts_;
+  StoreWatcher* watcher_ = nullptr;
   std::string crossing_;  // a record's text that crosses the read buffer's end (NextView)
   size_t readPos_ = 0;
   std::uint64_t readOffset_ = 0;  // file offset of readBuffer_'s end

@@ -332,6 +332,23 @@ struct OutputBinding {
   RunContext& ctx;
 };
 
+// Sets the store's watcher and ctx.measuring for the scan and clears them on every way out.
+struct StoreWatching {
+  StoreWatching(RunContext& ctx, common::CellStore& store, MeasureAsWritten& measuring)
+      : ctx(ctx), store(store) {
+    store.Watch(&measuring);
+    ctx.measuring = &measuring;
+  }
+  ~StoreWatching() {
+    store.Watch(nullptr);
+    ctx.measuring = nullptr;
+  }
+  StoreWatching(const StoreWatching&) = delete;
+  StoreWatching& operator=(const StoreWatching&) = delete;
+  RunContext& ctx;
+  common::CellStore& store;
+};
+
 }  // namespace
 
 void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store) {
@@ -367,6 +384,9 @@ void ScanInput(RunContext& ctx) {
   input.Open(ctx.spool.Holds() ? ctx.spool.Path() : inputName, common::ShownInputName(inputName));
   common::CellStore store;
   store.Create();
+  // Measured as written: the layout needs no pass over the store of its own.
+  MeasureAsWritten measuring(ctx, store);
+  const StoreWatching watching(ctx, store, measuring);
   common::OutputFile output;
   if (common::IsStandardStream(outputName)) {
     output.CreateStandardOutput(common::TableDisplayMode(ctx.settings.utf8));

@@ -257,7 +257,11 @@ void MergeMeasures(ColumnMeasures& into, const ColumnMeasures& from) {
 
 bool RenderTable(RunContext& ctx, common::CellStore& store) {
   const unsigned workers = WorkersFor(ctx, store.Count());
-  const TableMeasure measure = MeasureTable(ctx, store, workers);
+  store.Rewind();  // the last records reach the store's watcher
+  TableMeasure measure;
+  if (ctx.measuring == nullptr || !ctx.measuring->Take(store, measure)) {
+    measure = MeasureTable(ctx, store, workers);
+  }
   ctx.layout.widestClusters = measure.columns.widestClusters;
   if (measure.columnCount == 0) return false;
   ctx.layout.decimalBlocks = measure.columns.blocks;

@@ -150,6 +150,22 @@ struct PieceJob {
   TableMeasure measure;
 };
 
+// Reads a piece of the store and measures its records, all of them after the header row.
+void MeasurePiece(PieceJob& job, const common::CellStore& store, bool decimal,
+                  common::TextMode mode) {
+  job.measure = TableMeasure();
+  store.ReadPiece(job.offset, job.size, job.bytes);
+  const bool whole = common::CellStore::ForEachRecord(
+      job.bytes, [&job, decimal, mode](const common::CellRecord& r, std::string_view t) {
+        MeasureRecord(job.measure, r, t, decimal, mode);
+      });
+  if (!whole) common::FailIo("read", store.Directory(), EIO);
+}
+
+// The most workers of the measure as written: it runs beside the collecting thread, which
+// more threads would slow down.
+constexpr unsigned kMostWrittenMeasureWorkers = 4;
+
 }  // namespace
 
 TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned workers) {
@@ -184,15 +200,7 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
   const std::uint64_t end = store.Size();
   common::OrderedWorkers<PieceJob> pool(
       workers,
-      [&store, decimal, mode](PieceJob& job, unsigned) {
-        job.measure = TableMeasure();
-        store.ReadPiece(job.offset, job.size, job.bytes);
-        const bool whole = common::CellStore::ForEachRecord(
-            job.bytes, [&job, decimal, mode](const common::CellRecord& r, std::string_view t) {
-              MeasureRecord(job.measure, r, t, decimal, mode);
-            });
-        if (!whole) common::FailIo("read", store.Directory(), EIO);
-      },
+      [&store, decimal, mode](PieceJob& job, unsigned) { MeasurePiece(job, store, decimal, mode); },
       [&measure](PieceJob& job) { MergeTableMeasure(measure, job.measure); });
   const std::vector<std::uint64_t>& starts = store.PieceStarts();
   auto next = std::upper_bound(starts.begin(), starts.end(), position);
@@ -214,6 +222,105 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
   }
   pool.Finish();
   return measure;
+}
+
+// The pieces of a large table, measured on workers and merged in order.
+struct MeasureAsWritten::Workers {
+  Workers(unsigned count, const common::CellStore& store, bool decimal, common::TextMode mode,
+          TableMeasure& into)
+      : pool(
+            count,
+            [&store, decimal, mode](PieceJob& job, unsigned) {
+              MeasurePiece(job, store, decimal, mode);
+            },
+            [&into](PieceJob& job) { MergeTableMeasure(into, job.measure); }) {}
+
+  common::OrderedWorkers<PieceJob> pool;
+  PieceJob job;
+};
+
+MeasureAsWritten::MeasureAsWritten(RunContext& ctx, const common::CellStore& store)
+    : ctx_(ctx), store_(store) {}
+
+MeasureAsWritten::~MeasureAsWritten() = default;
+
+void MeasureAsWritten::Written(std::uint64_t offset, std::size_t size, std::string_view bytes) {
+  if (!covers_) return;
+  if (!started_) {
+    started_ = true;
+    utf8_ = ctx_.settings.utf8;
+    decimal_ = ctx_.settings.alignNumeric == ALIGN_DECIMAL;
+  }
+  if (!headerRow_ && workers_ == nullptr) {
+    const unsigned count = std::min(WorkersFor(ctx_, store_.Count()), kMostWrittenMeasureWorkers);
+    if (count > 0) {
+      workers_ = std::make_unique<Workers>(count, store_, decimal_,
+                                           utf8_ ? common::TextMode::UTF8 : common::TextMode::BYTES,
+                                           measure_);
+    }
+  }
+  if (workers_ != nullptr) {
+    // Pieces follow each other in the file: they are handed out in large runs.
+    if (pendingSize_ == 0) pendingOffset_ = offset;
+    pendingSize_ += size;
+    if (pendingSize_ >= ctx_.workerTuning.measureWrittenSize) SubmitPending();
+    return;
+  }
+  if (bytes.empty()) {
+    store_.ReadPiece(offset, size, read_);
+    bytes = read_;
+  }
+  MeasureHere(bytes);
+}
+
+void MeasureAsWritten::SubmitPending() {
+  if (pendingSize_ == 0) return;
+  PieceJob& job = workers_->job;
+  job.offset = pendingOffset_;
+  job.size = pendingSize_;
+  pendingSize_ = 0;
+  workers_->pool.Submit(job);
+}
+
+void MeasureAsWritten::MeasureHere(std::string_view records) {
+  const common::TextMode mode = utf8_ ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  const bool whole = common::CellStore::ForEachRecord(
+      records, [this, mode](const common::CellRecord& record, std::string_view text) {
+        // The header row's cells join no number block.
+        const int c = record.column;
+        if (c >= 1 && c <= MAX_COLUMNS) {
+          if (previous_ > 0 && (c == 1 || c < previous_)) headerRow_ = false;
+          previous_ = c;
+        }
+        MeasureRecord(measure_, record, text, decimal_ && !headerRow_, mode);
+      });
+  if (!whole) common::FailIo("read", store_.Directory(), EIO);
+}
+
+void MeasureAsWritten::Cleared() {
+  workers_.reset();
+  measure_ = TableMeasure();
+  covers_ = true;
+  headerRow_ = true;
+  previous_ = 0;
+  started_ = false;
+  pendingSize_ = 0;
+}
+
+bool MeasureAsWritten::Take(const common::CellStore& store, TableMeasure& measure) {
+  if (&store != &store_ || !covers_) return false;
+  covers_ = false;
+  if (workers_ != nullptr) {
+    SubmitPending();
+    workers_->pool.Finish();
+    workers_.reset();
+  }
+  if (started_ &&
+      (utf8_ != ctx_.settings.utf8 || decimal_ != (ctx_.settings.alignNumeric == ALIGN_DECIMAL))) {
+    return false;
+  }
+  measure = measure_;
+  return true;
 }
 
 void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers) {

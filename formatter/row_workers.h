@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/cell_store.h"
@@ -24,6 +26,8 @@ struct WorkerTuning {
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
   bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)
   std::size_t measurePieceSize = 128 << 10;  ///< store bytes a measuring job reads
+  /// Store bytes a job of the measure as written reads (whole pieces, at least one).
+  std::size_t measureWrittenSize = 1 << 20;
 };
 
 /// The worker threads the table of `cells` cells gets in this run; 0: none.
@@ -43,6 +47,45 @@ struct TableMeasure {
 /// Measures the store's cells; after the header row, on `workers` threads (when there are
 /// any), each reading its own pieces of the store.
 TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned workers);
+
+/// Measures a table's records as the store writes them, while the next ones are collected:
+/// the first ones on the collecting thread, the rest, once the table is large enough for
+/// workers, on a few worker threads that read them back in large pieces, so that the
+/// layout needs no pass over the store of its own.
+class MeasureAsWritten final : public common::StoreWatcher {
+ public:
+  /// Watches nothing yet: `store.Watch(this)` starts it.
+  MeasureAsWritten(RunContext& ctx, const common::CellStore& store);
+  ~MeasureAsWritten() override;
+  MeasureAsWritten(const MeasureAsWritten&) = delete;
+  MeasureAsWritten& operator=(const MeasureAsWritten&) = delete;
+
+  void Written(std::uint64_t offset, std::size_t size, std::string_view bytes) override;
+  void Cleared() override;
+  /// Sets `measure` to the measure of every record of `store` since it was last emptied
+  /// (its last writes flushed); false, leaving `measure` alone, when this does not cover
+  /// them: another store, taken once already, or settings changed meanwhile.
+  bool Take(const common::CellStore& store, TableMeasure& measure);
+
+ private:
+  struct Workers;
+  void MeasureHere(std::string_view records);
+  void SubmitPending();
+
+  RunContext& ctx_;
+  const common::CellStore& store_;
+  TableMeasure measure_;
+  bool covers_ = true;     // measure_ holds every record since the last Clear
+  bool headerRow_ = true;  // the records of the first row are being measured
+  int previous_ = 0;       // column of the last record, rows cut as the row pass cuts them
+  bool started_ = false;   // a record was measured since the last Clear
+  bool utf8_ = false;      // the settings the records are measured with
+  bool decimal_ = false;
+  std::uint64_t pendingOffset_ = 0;  // written pieces not yet handed to the workers
+  std::size_t pendingSize_ = 0;
+  std::string read_;  // records read back from the store
+  std::unique_ptr<Workers> workers_;
+};
 
 /// The row pass (as RowPass) on `workers` threads; RowWorkersFit must hold.
 void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers);

@@ -102,7 +102,7 @@ struct RunResult {
 };
 
 RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
-                 std::size_t storeBuffer = 1 << 16) {
+                 std::size_t storeBuffer = 1 << 16, bool measureAsWritten = false) {
   common::NoKeyboard keys;
   common::StringSink consoleText;
   common::Console console(consoleText, common::ConsoleMode{});
@@ -113,10 +113,16 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
   ctx.workerTuning = tuning;
   common::CellStore store(storeBuffer);
   store.Create(::testing::TempDir());
+  MeasureAsWritten measuring(ctx, store);
+  if (measureAsWritten) {
+    store.Watch(&measuring);
+    ctx.measuring = &measuring;
+  }
   for (const StoredCell& cell : table.cells) {
     store.Append(cell.column, cell.align, cell.text, cell.dataText);
   }
   RenderTable(ctx, store);
+  store.Watch(nullptr);
   return {output.text, consoleText.text, ctx.page.linesOnPage};
 }
 
@@ -138,11 +144,52 @@ TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
     threaded.jobOutputSize = i % 3 == 0 ? static_cast<std::size_t>((i * 53) % 3000) : 1 << 20;
     threaded.measurePieceSize = static_cast<std::size_t>(i % 5 * 40);
     const RunResult expected = Render(table, plain);
-    // A small write buffer cuts the store into many pieces for the measuring workers.
-    const RunResult got = Render(table, threaded, static_cast<std::size_t>(16 + i % 7 * 30));
+    // A small write buffer cuts the store into many pieces for the measuring workers, and
+    // records longer than it go straight to the file.
+    const std::size_t storeBuffer = static_cast<std::size_t>(16 + i % 7 * 30);
+    const RunResult got = Render(table, threaded, storeBuffer);
     ASSERT_EQ(got.output, expected.output) << "table " << i;
     ASSERT_EQ(got.console, expected.console) << "table " << i;
     ASSERT_EQ(got.lines, expected.lines) << "table " << i;
+    // Measured as the store writes: on this thread, then on workers from a cell count on,
+    // in runs of one piece or of several.
+    WorkerTuning watched = i % 3 == 0 ? plain : threaded;
+    watched.minCells = static_cast<std::uint64_t>(i % 4 * 15);
+    watched.measureWrittenSize = static_cast<std::size_t>(i % 5 * 100);
+    const RunResult measured = Render(table, watched, storeBuffer, true);
+    ASSERT_EQ(measured.output, expected.output) << "table " << i;
+    ASSERT_EQ(measured.console, expected.console) << "table " << i;
+  }
+}
+
+// A store emptied for a new table measures that table alone, and a measure is taken once.
+TEST(RowWorkersTest, MeasureAsWrittenFollowsTheStore) {
+  common::NoKeyboard keys;
+  common::StringSink consoleText;
+  common::Console console(consoleText, common::ConsoleMode{});
+  RunContext ctx(console, keys);
+  for (const int threads : {0, 2}) {
+    ctx.workerTuning.threads = threads;
+    ctx.workerTuning.minCells = 0;
+    ctx.workerTuning.measureWrittenSize = 100;
+    common::CellStore store(32);
+    store.Create(::testing::TempDir());
+    MeasureAsWritten measuring(ctx, store);
+    store.Watch(&measuring);
+    for (int r = 0; r < 50; ++r) store.Append(1 + r % 2, 1, "a much longer first table cell");
+    store.Clear();
+    for (int r = 0; r < 50; ++r) store.Append(1 + r % 3, 1, r == 40 ? "widest" : "abc");
+    store.Rewind();
+    TableMeasure measure;
+    ASSERT_TRUE(measuring.Take(store, measure));
+    EXPECT_EQ(measure.columnCount, 3);
+    EXPECT_EQ(measure.columns.widest[1], 3);
+    EXPECT_EQ(measure.columns.widest[2], 6);
+    EXPECT_EQ(measure.largest, 6u);
+    EXPECT_FALSE(measuring.Take(store, measure));
+    common::CellStore other;
+    EXPECT_FALSE(measuring.Take(other, measure));
+    store.Watch(nullptr);
   }
 }
 

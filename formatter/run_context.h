@@ -44,8 +44,9 @@ struct RunContext {
   TableLayout layout;
   RowCells row;
   PageState page;
-  common::ByteSink* output = nullptr;  ///< the output file while scanning
-  WorkerTuning workerTuning;           ///< how large tables are shared out to threads
+  common::ByteSink* output = nullptr;     ///< the output file while scanning
+  WorkerTuning workerTuning;              ///< how large tables are shared out to threads
+  MeasureAsWritten* measuring = nullptr;  ///< measures the store's records as they are written
 };
 
 /// Prints "Escape pressed.  Aborting..." and ends the run with EXIT_ESCAPE.

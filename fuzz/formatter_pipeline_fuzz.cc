@@ -277,7 +277,7 @@ struct RunOutput {
 };
 
 RunOutput RunWith(const Settings& settings, const std::string& input,
-                  const formatter::WorkerTuning& tuning) {
+                  const formatter::WorkerTuning& tuning, bool measureAsWritten = false) {
   RunOutput result;
   common::StringSink consoleText;
   common::Console console(consoleText, common::ConsoleMode{});
@@ -290,6 +290,11 @@ RunOutput RunWith(const Settings& settings, const std::string& input,
   common::StringLineSource source(input);
   common::CellStore& store = fuzz::SharedStore();
   store.Clear();
+  formatter::MeasureAsWritten measuring(ctx, store);
+  if (measureAsWritten) {
+    store.Watch(&measuring);
+    ctx.measuring = &measuring;
+  }
   try {
     formatter::ScanLines(ctx, source, store);
   } catch (const common::RunEnd& end) {
@@ -297,6 +302,7 @@ RunOutput RunWith(const Settings& settings, const std::string& input,
   } catch (const fuzz::OutputBudgetExceeded&) {
     result.overBudget = true;
   }
+  store.Watch(nullptr);
   result.output = std::move(sink.text);
   result.console = std::move(consoleText.text);
   result.settings = ctx.settings;
@@ -354,8 +360,10 @@ void CompareThreads(const Settings& settings, const std::string& input, std::siz
   }
   threaded.jobTextSize = 1 + size % 97;
   threaded.jobOutputSize = size % 3 == 0 ? size % 2000 : std::size_t{1} << 20;
+  threaded.measureWrittenSize = size % 7 * 50;
   const RunOutput one = RunWith(settings, input, plain);
-  const RunOutput several = RunWith(settings, input, threaded);
+  // Measured as written: the store's pieces are those of its usual write buffer.
+  const RunOutput several = RunWith(settings, input, threaded, size % 4 < 2);
   if (one.overBudget || several.overBudget) return;
   FUZZ_CHECK(one.output == several.output && one.console == several.console &&
                  one.status == several.status,
