@@ -334,8 +334,10 @@ struct OutputBinding {
 
 // Sets the store's watcher and ctx.measuring for the scan and clears them on every way out.
 struct StoreWatching {
-  StoreWatching(RunContext& ctx, common::CellStore& store, MeasureAsWritten& measuring)
+  StoreWatching(RunContext& ctx, common::CellStore& store, MeasureAsWritten& measuring,
+                bool watch)
       : ctx(ctx), store(store) {
+    if (!watch) return;
     store.Watch(&measuring);
     ctx.measuring = &measuring;
   }
@@ -384,9 +386,11 @@ void ScanInput(RunContext& ctx) {
   input.Open(ctx.spool.Holds() ? ctx.spool.Path() : inputName, common::ShownInputName(inputName));
   common::CellStore store;
   store.Create();
-  // Measured as written: the layout needs no pass over the store of its own.
+  // UTF-8 text is measured as it is written, beside the scan, by its clusters: the layout
+  // then needs no pass over the store of its own.  Bytes are measured at memory speed after
+  // the scan, on more workers than would run beside it without slowing it down.
   MeasureAsWritten measuring(ctx, store);
-  const StoreWatching watching(ctx, store, measuring);
+  const StoreWatching watching(ctx, store, measuring, ctx.settings.utf8);
   common::OutputFile output;
   if (common::IsStandardStream(outputName)) {
     output.CreateStandardOutput(common::TableDisplayMode(ctx.settings.utf8));

@@ -27,7 +27,7 @@ struct WorkerTuning {
   bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)
   std::size_t measurePieceSize = 128 << 10;  ///< store bytes a measuring job reads
   /// Store bytes a job of the measure as written reads (whole pieces, at least one).
-  std::size_t measureWrittenSize = 1 << 20;
+  std::size_t measureWrittenSize = 256 << 10;
 };
 
 /// The worker threads the table of `cells` cells gets in this run; 0: none.
