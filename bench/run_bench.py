@@ -215,7 +215,9 @@ class Case:
         self.walls = []
         self.rss_kb = []
         self.cpu = []
-        self.in_bytes = os.path.getsize(input_path) if input_path else 0
+        # A floor's input is the output of the case measured beside it: known once it ran.
+        self.in_bytes = (os.path.getsize(input_path)
+                         if input_path and os.path.exists(input_path) else 0)
         self.out_bytes = 0
         self.note = ""
         self.failed = False
@@ -231,8 +233,9 @@ class Case:
         return max(self.rss_kb) * 1024 / 1e6 if self.rss_kb else None
 
 
-def measure_case(runner, case, runs, timeout, log):
-    """Warm-up, then timed runs. Sets case.note and case.failed on timeouts and bad runs."""
+def case_runner(runner, case, timeout):
+    """The function that runs `case` once: its figures, or None (case.note and case.failed
+    set) on a timeout or a bad run."""
     run = runner.run_on_terminal if case.terminal else runner.run
 
     def once():
@@ -259,29 +262,62 @@ def measure_case(runner, case, runs, timeout, log):
             return None
         return figures
 
-    started = time.perf_counter()
-    warm = once()
-    if warm is None:
-        log(f"  {case.label} {case.size}: {case.note}")
-        return False
-    count = runs if warm["wall"] <= SLOW_RUN else min(runs, SLOW_RUNS)
-    if warm["wall"] < QUICK_RUN:
+    return once
+
+
+def run_count(case, warm_wall, runs):
+    """The timed runs a case gets after a warm-up of `warm_wall` seconds."""
+    count = runs if warm_wall <= SLOW_RUN else min(runs, SLOW_RUNS)
+    if warm_wall < QUICK_RUN:
         # More runs where they are cheap: the scaling targets divide by these medians.
-        count = max(count, min(2 * runs + 1, int(QUICK_RUNS_TIME / max(warm["wall"], 1e-3))))
+        count = max(count, min(2 * runs + 1, int(QUICK_RUNS_TIME / max(warm_wall, 1e-3))))
     if case.group == "tool":
-        count = max(1, min(count, int(TOOL_TIME_LIMIT / max(warm["wall"], 1e-3))))
-    for _ in range(count):
-        figures = once()
-        if figures is None:
+        count = max(1, min(count, int(TOOL_TIME_LIMIT / max(warm_wall, 1e-3))))
+    return count
+
+
+def measure_cases(runner, cases, runs, timeout, log):
+    """A warm-up of each case in turn (in the order given: a case may read what the one
+    before it wrote), then their timed runs interleaved, a run of each in turn, so that a
+    change in the machine's speed meets them alike and the ratios between them are taken
+    side by side.  Returns the cases measured; a case that fails drops out."""
+    started = time.perf_counter()
+    live = []
+    for case in cases:
+        once = case_runner(runner, case, timeout)
+        warm = once()
+        if warm is None:
             log(f"  {case.label} {case.size}: {case.note}")
-            return False
-        case.walls.append(figures["wall"])
-        case.rss_kb.append(figures["maxrss_kb"])
-        case.cpu.append(figures["user"] + figures["sys"])
-    case.out_bytes = os.path.getsize(case.output_path) if os.path.exists(case.output_path) else 0
-    log(f"  {case.label:<28} {case.size:>6}: median {case.median:.4f} s over {count} runs "
-        f"({time.perf_counter() - started:.1f} s)")
-    return True
+            continue
+        live.append([case, once, run_count(case, warm["wall"], runs)])
+    for turn in range(max((entry[2] for entry in live), default=0)):
+        for entry in list(live):
+            case, once, count = entry
+            if turn >= count:
+                continue
+            figures = once()
+            if figures is None:
+                log(f"  {case.label} {case.size}: {case.note}")
+                live.remove(entry)
+                continue
+            case.walls.append(figures["wall"])
+            case.rss_kb.append(figures["maxrss_kb"])
+            case.cpu.append(figures["user"] + figures["sys"])
+    measured = []
+    for case, _, count in live:
+        case.out_bytes = (os.path.getsize(case.output_path)
+                          if os.path.exists(case.output_path) else 0)
+        if case.input_path and os.path.exists(case.input_path):
+            case.in_bytes = os.path.getsize(case.input_path)
+        log(f"  {case.label:<28} {case.size:>6}: median {case.median:.4f} s over {count} runs "
+            f"({time.perf_counter() - started:.1f} s)")
+        measured.append(case)
+    return measured
+
+
+def measure_case(runner, case, runs, timeout, log):
+    """Warm-up, then timed runs. Sets case.note and case.failed on timeouts and bad runs."""
+    return bool(measure_cases(runner, [case], runs, timeout, log))
 
 
 # The prefix that runs a command on one CPU.
@@ -289,7 +325,9 @@ ONE_CPU = ("taskset", "-c", "0")
 
 
 def cat_case(runner, source_case_key, path, size, label, prefix=()):
-    other = os.path.join(runner.out_dir, "cat-copy")
+    # A copy of its own: floors measured side by side each keep theirs until the end.
+    other = os.path.join(runner.out_dir,
+                         "cat-copy-" + "".join(c if c.isalnum() else "-" for c in source_case_key))
     case = Case(f"cat:{source_case_key}", label, size, [*prefix, "cat", path], path, other,
                 check=lambda c: "" if os.path.getsize(c.output_path) == os.path.getsize(path)
                 else "copy differs in size", group="cat")
@@ -395,20 +433,48 @@ class Bench:
                                 timeout or self.args.timeout, self.log)
         return measured
 
-    def measure_with_floor(self, case, runs=None, timeout=None, prefix=()):
-        """Measures case, then `cat` of its output (run behind `prefix` as well), then
-        removes both outputs."""
-        self.add(case)
-        measured = self.measure(case, runs, timeout)
-        if measured and case.out_bytes:
-            floor = self.add(cat_case(self.runner, case.key, case.output_path, case.size,
-                                      f"cat ({case.label} output)", prefix))
-            if self.measure(floor):
-                case.cat_out = floor
-            floor.cat_out = floor
+    def measure_with_floor(self, case, runs=None, timeout=None, prefix=(), inputs=()):
+        """Measures case and `cat` of its output (run behind `prefix` as well) side by side,
+        then removes both outputs."""
+        return self.measure_with_floors([case], runs, timeout, prefix, inputs)
+
+    def measure_with_floors(self, cases, runs=None, timeout=None, prefix=(), inputs=()):
+        """Measures the cases, `cat` of the output of each (behind `prefix`) and the input
+        floors `inputs` (input_floor's arguments but the prefix) side by side, their runs
+        interleaved, then removes the outputs.  True when the first case was measured."""
+        group = []
+        floors = []
+        for case in cases:
+            self.add(case)
+            floor = cat_case(self.runner, case.key, case.output_path, case.size,
+                             f"cat ({case.label} output)", prefix)
+            group += [case, floor]
+            floors.append((case, floor))
+        for key, path, size, label, users in inputs:
+            floor = cat_case(self.runner, key, path, size, label, prefix)
+            group.append(floor)
+            floors.append((None, floor, users))
+        measured = measure_cases(self.runner, group, runs or self.args.runs,
+                                 timeout or self.args.timeout, self.log)
+        for entry in floors:
+            floor = entry[1]
+            if floor not in measured:
+                continue
+            self.add(floor)
+            if entry[0] is None:
+                floor.cat_in = floor
+                for user in entry[2]:
+                    if user is not None:
+                        user.cat_in = floor
+            else:
+                case = entry[0]
+                if case in measured and case.out_bytes:
+                    case.cat_out = floor
+                floor.cat_out = floor
             remove(floor.output_path)
-        remove(case.output_path)
-        return measured
+        for case in cases:
+            remove(case.output_path)
+        return cases[0] in measured
 
     def input_floor(self, key, path, size, label, users, prefix=()):
         floor = self.add(cat_case(self.runner, key, path, size, label, prefix))
@@ -419,12 +485,12 @@ class Bench:
                     user.cat_in = floor
         remove(floor.output_path)
 
-    def one_core(self, case):
-        """The same case on one CPU (`taskset -c 0`), with its floor on that CPU too."""
+    def one_core(self, case, inputs=()):
+        """The same case on one CPU (`taskset -c 0`), with its floors on that CPU too."""
         single = Case(f"{case.key.split(':')[0]}-1cpu:{case.size}", f"{case.label}, 1 CPU",
                       case.size, [*ONE_CPU, *case.argv], case.input_path, case.output_path,
                       case.stdout_path, case.check, group=f"{case.group}-1cpu")
-        self.measure_with_floor(single, prefix=ONE_CPU)
+        self.measure_with_floor(single, prefix=ONE_CPU, inputs=inputs)
         return single
 
     def utf8_case(self, size, out):
@@ -483,11 +549,11 @@ class Bench:
             markup_in = os.path.join(data, f"table-{size}-markup.txt")
             tsv_in = os.path.join(data, f"table-{size}.tsv")
             count = self.count_case(size, count_in, out)
-            self.measure_with_floor(count)
+            # The /UTF8 table is compared with the ASCII one: the two side by side.
+            self.measure_with_floors([count, self.utf8_case(size, out)])
             one_cpu = size == sizes[-1] and not args.stub and shutil.which(ONE_CPU[0])
             if one_cpu:
                 self.one_core(count)
-            self.measure_with_floor(self.utf8_case(size, out))
             if size == PIPE_SIZE and not args.stub:
                 self.measure_with_floor(self.pipe_case(size, count_in, out))
             markup = Case(f"boxgrid-markup:{size}", "boxgrid markup", size,
@@ -553,25 +619,26 @@ class Bench:
                         self.program_argv(self.cellpull, [doc, os.path.join(out, "doc.tst")]),
                         doc, os.path.join(out, "doc.tst"), os.path.join(out, "messages.txt"),
                         None if args.stub else check_cellpull(cells), group="cellpull")
-            self.measure_with_floor(pull)
-            self.input_floor(f"doc-in:{size}", doc, size, "cat (document)", [pull])
+            pulls = [pull]
+            if size == docs[-1]:
+                # /ALL on the largest document, beside the run without it: its markers of
+                # other attribute bytes (near misses between the cells) count too.
+                check = None if args.stub else check_cellpull(count_all_cells(doc))
+                pull_all = Case(f"cellpull-all:{size}", "cellpull /ALL", size,
+                                self.program_argv(self.cellpull,
+                                                  ["/ALL", doc, os.path.join(out, "all.tst")]),
+                                doc, os.path.join(out, "all.tst"),
+                                os.path.join(out, "messages.txt"), check, group="cellpull-all")
+                pulls.append(pull_all)
+            self.measure_with_floors(
+                pulls, inputs=[(f"doc-in:{size}", doc, size, "cat (document)", pulls)])
             if size == docs[-1] and not args.stub and shutil.which(ONE_CPU[0]):
-                single = self.one_core(pull)
-                self.input_floor(f"doc-in-1cpu:{size}", doc, size, "cat (document), 1 CPU",
-                                 [single], ONE_CPU)
-        if docs:
-            # /ALL on the largest document: its markers of other attribute bytes (near
-            # misses between the cells) count too.
-            size = docs[-1]
-            doc = os.path.join(data, f"doc-{size}.bin")
-            check = None if args.stub else check_cellpull(count_all_cells(doc))
-            pull_all = Case(f"cellpull-all:{size}", "cellpull /ALL", size,
-                            self.program_argv(self.cellpull,
-                                              ["/ALL", doc, os.path.join(out, "doc.tst")]),
-                            doc, os.path.join(out, "doc.tst"), os.path.join(out, "messages.txt"),
-                            check, group="cellpull-all")
-            self.measure_with_floor(pull_all)
-            pull_all.cat_in = self.cases.get(f"cat:doc-in:{size}")
+                self.one_core(pull, inputs=[(f"doc-in-1cpu:{size}", doc, size,
+                                             "cat (document), 1 CPU", [])])
+                single = self.cases.get(f"cellpull-1cpu:{size}")
+                floor = self.cases.get(f"cat:doc-in-1cpu:{size}")
+                if single is not None and floor is not None:
+                    single.cat_in = floor
 
         if not args.no_terminal and sizes:
             size = sizes[-1]
