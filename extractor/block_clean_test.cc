@@ -16,12 +16,12 @@ using namespace std::literals;
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// CleanBlockCell of `cell` (at most one block), read from a buffer whose bytes after it are
+// CleanBlockCell of `cell` (at most two blocks), read from a buffer whose bytes after it are
 // all bytes of some kind, so that none of them may count.
 std::size_t CleanInBlock(const std::string& cell, std::string& text) {
   const std::string padded =
       cell + "\xD4\n\xC1\xC1\xDE\x83 x" + std::string(MASK_BLOCK_BYTES, '\xC3');
-  char to[MASK_BLOCK_BYTES];
+  char to[BLOCK_CLEAN_BYTES];
   const std::size_t size = CleanBlockCell(std::string_view(padded).substr(0, cell.size()), to);
   if (size != kNone) text.assign(to, size);
   return size;
@@ -55,7 +55,32 @@ TEST(CleanBlockCellTest, TakesTheCellsOfSingleByteChanges) {
                         64),
        true},
       {"a line feed", "a\nb", false},
-      {"DE, which may begin the removed code", "a\xDE", false},
+      {"DE alone stays", "a\xDE", true},
+      {"the removed code",
+       "a\xDE\x36\x04\x00\x04\x00\x36\xDE\xDE"
+       "b"sv,
+       true},
+      {"the removed code inside a span", "a\xC1\xDE\x36\x04\x00\x04\x00\x36\xDE\xC1"sv, true},
+      {"the removed code cut", "a\xDE\x36\x04\x00\x04\x00\x36\xD4\xDE"sv, true},
+      {"two removed codes sharing a DE",
+       "\xDE\x36\x04\x00\x04\x00\x36\xDE\x36\x04\x00\x04\x00\x36\xDE"sv, false},
+      {"a pair across the blocks",
+       std::string_view("0123456789012345678901234567890123456789012345678901234567890\xC3\x0C\xC3"
+                        "x\xA9y\r",
+                        68),
+       true},
+      {"blanks across the blocks",
+       "                                                                    \x83"
+       "a\xC5\x1A\xC5 ",
+       true},
+      {"all 128 bytes",
+       std::string_view("\xC3\x0C\xC3"
+                        "0123456789012345678901234567890123456789012345678901234567890123456789"
+                        "0123456789012345678901234567890123456789012345678901\xC4\x0C\xC4",
+                        128),
+       true},
+      {"a line feed in the second block",
+       "0123456789012345678901234567890123456789012345678901234567890123456789\n", false},
       {"a tab pair",
        "a\xC2\x09\xC2"
        "b",
@@ -96,7 +121,7 @@ TEST(CleanBlockCellTest, TakesTheCellsOfSingleByteChanges) {
   }
 }
 
-// Random cells of up to one block, of the pieces the cleaning acts on, against the plain
+// Random cells of up to two blocks, of the pieces the cleaning acts on, against the plain
 // cleaning: the same text whenever they are taken here, and most of them are.
 TEST(CleanBlockCellTest, MatchesThePlainCleaningOnRandomCells) {
   if (!HasBlockCleaning()) GTEST_SKIP() << "no AVX-512 byte compression";
@@ -111,9 +136,9 @@ TEST(CleanBlockCellTest, MatchesThePlainCleaningOnRandomCells) {
     int taken = 0;
     for (int round = 0; round < 20000; ++round) {
       std::string cell;
-      const std::size_t count = random() % (round % 4 == 0 ? 40 : 8);
+      const std::size_t count = random() % (round % 4 == 0 ? 70 : 8);
       for (std::size_t i = 0; i < count; ++i) cell += pieces[random() % pieces.size()];
-      if (cell.size() > MASK_BLOCK_BYTES) cell.resize(MASK_BLOCK_BYTES);
+      if (cell.size() > BLOCK_CLEAN_BYTES) cell.resize(BLOCK_CLEAN_BYTES);
       std::string text;
       if (CleanInBlock(cell, text) == kNone) continue;
       ++taken;

@@ -230,9 +230,9 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
                          CellWork& work) {
   std::string_view cell;
   bool lineBreak = false;
-  if (marks.marked && work.blockCleaning && raw.size() <= MASK_BLOCK_BYTES && !marks.backslash) {
+  if (marks.marked && work.blockCleaning && raw.size() <= BLOCK_CLEAN_BYTES && !marks.backslash) {
     // Written where its line goes; the room is left as it is when the cell goes elsewhere.
-    char* const line = work.batch.Reserve(MASK_BLOCK_BYTES + 2);
+    char* const line = work.batch.Reserve(BLOCK_CLEAN_BYTES + 2);
     const std::size_t size = CleanBlockCell(raw, line);
     if (size != std::string_view::npos && size <= work.oneLineWidth) {
       line[size] = '\r';
@@ -241,6 +241,14 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
       ++work.counts.cellCount;
       work.counts.maxWidth = std::max(work.counts.maxWidth, size);
       return work.batch.HandOverWhenFull();
+    }
+    if (size != std::string_view::npos) {
+      // A text to wrap (with no backslash, so no line break), from a padded copy: the
+      // batch is written to.
+      std::string& text = work.buffers.text;
+      text.assign(line, size);
+      text.resize(size + CLEAN_TEXT_PADDING);
+      return WriteTakenCell(std::string_view(text.data(), size), false, work);
     }
   }
   if (marks.marked) {

@@ -305,14 +305,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "cleaning kinds at " + std::to_string(at) + " of " + fuzz::Escaped(document));
   }
 
-  // Each block of the document as a cell cleaned in vector registers, when it is taken
-  // there, gives the plain cleaning's text.
+  // Each piece of two blocks of the document as a cell cleaned in vector registers, when it
+  // is taken there, gives the plain cleaning's text.
   if (extractor::HasBlockCleaning()) {
-    padded.append(extractor::MASK_BLOCK_BYTES, '\xC3');
-    for (std::size_t at = 0; at < document.size(); at += extractor::MASK_BLOCK_BYTES) {
+    padded.append(extractor::BLOCK_CLEAN_BYTES, '\xC3');
+    for (std::size_t at = 0; at < document.size(); at += extractor::BLOCK_CLEAN_BYTES / 2) {
       const std::string_view cell =
-          std::string_view(document).substr(at, extractor::MASK_BLOCK_BYTES);
-      char text[extractor::MASK_BLOCK_BYTES];
+          std::string_view(document).substr(at, extractor::BLOCK_CLEAN_BYTES);
+      char text[extractor::BLOCK_CLEAN_BYTES];
       const std::size_t size =
           extractor::CleanBlockCell(std::string_view(padded.data() + at, cell.size()), text);
       FUZZ_CHECK(size == std::string_view::npos ||
