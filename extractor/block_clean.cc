@@ -92,7 +92,8 @@ template <std::size_t kBlocks>
     cell.bytes[b] = _mm512_loadu_si512(raw.data() + MASK_BLOCK_BYTES * b);
   }
   // The cell's bytes, up to its cut.
-  Bits in = raw.empty() ? 0 : ~Bits{0} >> (8 * sizeof(Bits) - raw.size());
+  Bits in = kBlocks == 1 ? _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(raw.size()))
+                         : ~Bits{0} >> (8 * sizeof(Bits) - raw.size());
   in &= Lowest(cell.Equal(static_cast<unsigned char>(CELL_CUT_BYTE)) & in) - 1;
   // Bytes that send the cell to the other cleanings: a line feed, which becomes several.
   Bits others = cell.Equal(0x0A) & in;
