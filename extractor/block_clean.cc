@@ -113,10 +113,12 @@ template <std::size_t kBlocks>
   const std::size_t count = PopCount(codes);
   const auto byteAt = [order](unsigned k) { return (order >> (8 * k)) & 0xFF; };
   const std::uint64_t tab = TAB_PAIR_CODE;
-  const bool onePair = byteAt(0) == byteAt(1) && byteAt(0) != tab;
-  const bool twoPairs =
-      onePair && byteAt(2) == byteAt(3) && byteAt(2) != tab && byteAt(2) != byteAt(0);
-  others |= static_cast<Bits>(count > 1 && !(count == 2 && onePair) && !(count == 4 && twoPairs));
+  // In bit arithmetic, not branches: the cells' codes vary too much to predict.
+  const auto is = [](bool yes) { return static_cast<unsigned>(yes); };
+  const unsigned onePair = is(byteAt(0) == byteAt(1)) & is(byteAt(0) != tab);
+  const unsigned twoPairs =
+      onePair & is(byteAt(2) == byteAt(3)) & is(byteAt(2) != tab) & is(byteAt(2) != byteAt(0));
+  others |= is(count > 1) & ~(is(count == 2) & onePair) & ~(is(count == 4) & twoPairs) & 1u;
   const Bits first = Lowest(codes);
   const Bits second = Lowest(codes ^ first);
   const Bits third = Lowest(codes ^ first ^ second);
@@ -151,9 +153,10 @@ template <std::size_t kBlocks>
         _mm512_mask_mov_epi8(cell.bytes[b], Part(blanks, b), _mm512_set1_epi8(' ')),
         Part(hyphens, b), _mm512_set1_epi8('-'));
   }
+  // From the first byte but a blank to the last, both included; none when all are blanks.
   const Bits words = kept & ~text.Equal(' ');
-  if (words == 0) return 0;
-  const Bits written = kept & ((Highest(words) - Lowest(words)) | Highest(words));
+  const Bits last = Highest(words | 1);
+  const Bits written = kept & ((last - Lowest(words)) | last) & AllIf<Bits>(words != 0);
   std::size_t size = 0;
   for (std::size_t b = 0; b < kBlocks; ++b) {
     _mm512_storeu_si512(to + size, _mm512_maskz_compress_epi8(Part(written, b), text.bytes[b]));
