@@ -1,7 +1,7 @@
-// Cleaning of a cell of up to two mask blocks in vector registers (AVX-512 byte compression, where
-// the processor has it): its bytes are converted, its code spans and removed bytes dropped
-// and its blanks trimmed with no loop over its marked bytes, for the cells whose cleaning
-// changes single bytes only.
+// Cleaning of a cell of up to two mask blocks in vector registers (AVX-512 byte
+// compression, where the processor has it): its bytes converted, its code spans and removed
+// bytes dropped and its blanks trimmed with no loop over its marked bytes, for the cells
+// whose cleaning changes single bytes only.
 #pragma once
 
 #include <cstddef>
