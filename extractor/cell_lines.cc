@@ -1,6 +1,7 @@
 #include "extractor/cell_lines.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "common/strings.h"
@@ -82,7 +83,41 @@ void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, s
 }
 
 void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, LineBatch& batch) {
-  EmitCellLines(cell, settings, [&batch](std::string_view piece) { batch.Append(piece); });
+  // Most cells here are wrapped at blanks and hold no backslash, so no line break escape:
+  // each line goes into the batch whole, its last blank found from the end.
+  if (!settings.wrap || cell.empty() || cell.find('\\') != std::string_view::npos) {
+    EmitCellLines(cell, settings, [&batch](std::string_view piece) { batch.Append(piece); });
+    return;
+  }
+  const std::size_t width =
+      static_cast<std::size_t>(settings.wrapWidth < 1 ? 1 : settings.wrapWidth);
+  const std::string_view continuation = settings.continuation;
+  const auto put = [](char* to, std::string_view bytes) {
+    std::memcpy(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+  };
+  std::size_t indent = 0;  // the indent's size: none on the first line
+  for (std::size_t from = 0; from < cell.size(); indent = CONTINUATION_INDENT.size()) {
+    std::string_view line = cell.substr(from);
+    const bool last = line.size() <= width;
+    if (last) {
+      from = cell.size();
+    } else {
+      // Cut at the last blank within the width, which is dropped, else at the width.
+      const void* blank = ::memrchr(line.data(), ' ', width);
+      line =
+          line.substr(0, blank == nullptr ? width : static_cast<const char*>(blank) - line.data());
+      from += line.size() + (blank != nullptr);
+    }
+    const std::string_view tail = continuation.substr(0, last ? 0 : continuation.size());
+    const std::size_t size = indent + line.size() + tail.size() + kLineEnd.size();
+    char* to = batch.Reserve(size);
+    to = put(to, CONTINUATION_INDENT.substr(0, indent));
+    to = put(to, line);
+    to = put(to, tail);
+    put(to, kLineEnd);
+    batch.Commit(size);
+  }
 }
 
 }  // namespace extractor

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace extractor {
 namespace {
@@ -104,6 +106,35 @@ TEST(WriteCellTest, LongCellKeepsEveryByte) {
     if (!last && !joined.ends_with("\\013\\010")) joined += ' ';
   }
   EXPECT_EQ(joined, cell);
+}
+
+// Random cells of words, runs of blanks and now and then a line break escape, at random
+// widths: the lines batched, which take most cells whole, are those WriteCell writes.
+TEST(WriteCellTest, BatchedLinesMatchOnRandomCells) {
+  const std::vector<std::string> pieces = {"a",          "word", std::string(30, 'w'), " ", "  ",
+                                           "\\013\\010", "\\"};
+  std::mt19937 random(12);
+  for (int round = 0; round < 3000; ++round) {
+    std::string cell;
+    const std::size_t count = random() % 40;
+    for (std::size_t i = 0; i < count; ++i) {
+      // The escapes in one cell of four, so that most take the batched way.
+      const std::size_t kinds = round % 4 == 0 ? pieces.size() : pieces.size() - 2;
+      cell += pieces[random() % kinds];
+    }
+    ExtractorSettings settings;
+    settings.wrapWidth = static_cast<int>(1 + random() % 50);
+    settings.continuation = round % 3 == 0 ? "" : "__";
+    common::StringSink out;
+    WriteCell(cell, settings, out);
+    common::StringSink batched;
+    {
+      LineBatch batch(batched);
+      AppendCellLines(cell, settings, batch);
+      batch.Finish();
+    }
+    ASSERT_EQ(batched.text, out.text) << testing::PrintToString(cell) << " " << settings.wrapWidth;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/early_end.h"
 #include "common/platform_services.h"
 #include "common/strings.h"
+#include "extractor/block_clean.h"
 #include "extractor/byte_masks.h"
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
@@ -81,6 +82,8 @@ struct CellWork {
   std::size_t oneLineWidth = settings.wrap
                                  ? static_cast<std::size_t>(std::max(settings.wrapWidth, 1))
                                  : std::numeric_limits<std::size_t>::max();
+  // Cells of one block cleaned in vector registers (CleanBlockCell), straight into the batch.
+  bool blockCleaning = HasBlockCleaning() && !settings.debugEcho;
 };
 
 // What the masks showed of a cell's bytes.
@@ -227,6 +230,27 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
                          CellWork& work) {
   std::string_view cell;
   bool lineBreak = false;
+  if (marks.marked && work.blockCleaning && raw.size() <= BLOCK_CLEAN_BYTES && !marks.backslash) {
+    // Written where its line goes; the room is left as it is when the cell goes elsewhere.
+    char* const line = work.batch.Reserve(BLOCK_CLEAN_BYTES + 2);
+    const std::size_t size = CleanBlockCell(raw, line);
+    if (size != std::string_view::npos && size <= work.oneLineWidth) {
+      line[size] = '\r';
+      line[size + 1] = '\n';
+      work.batch.Commit(size + 2);
+      ++work.counts.cellCount;
+      work.counts.maxWidth = std::max(work.counts.maxWidth, size);
+      return work.batch.HandOverWhenFull();
+    }
+    if (size != std::string_view::npos) {
+      // A text to wrap (with no backslash, so no line break), from a padded copy: the
+      // batch is written to.
+      std::string& text = work.buffers.text;
+      text.assign(line, size);
+      text.resize(size + CLEAN_TEXT_PADDING);
+      return WriteTakenCell(std::string_view(text.data(), size), false, work);
+    }
+  }
   if (marks.marked) {
     if (!CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
       return TakeCell(raw, marks, survey, work);

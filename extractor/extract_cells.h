@@ -19,8 +19,9 @@ namespace extractor {
 /// The most bytes read from the document at a time.
 inline constexpr std::size_t READ_CHUNK_BYTES = 4000;
 /// The most bytes read from a document file at a time by the whole extraction: few reads,
-/// and a buffer that still stays small.
-inline constexpr std::size_t FILE_READ_BYTES = std::size_t{1} << 20;
+/// and a buffer that, with its masks, stays in the processor's second-level cache while it
+/// is scanned.
+inline constexpr std::size_t FILE_READ_BYTES = std::size_t{1} << 18;
 /// Bytes kept after a search without a start marker, so that a marker split between two
 /// reads is found.
 inline constexpr std::size_t KEPT_TAIL_BYTES = 9;

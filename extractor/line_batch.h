@@ -47,6 +47,13 @@ class LineBatch {
     used_ += line.size() + 2;
   }
 
+  /// Where `size` bytes (and LINE_COPY_BYTES beyond them) may be written; those that
+  /// Commit counts become lines.
+  char* Reserve(std::size_t size) { return Room(size); }
+
+  /// Counts the first `size` bytes written at Reserve (at most those reserved) as lines.
+  void Commit(std::size_t size) { used_ += size; }
+
   /// Hands the lines over once they reach LINE_BATCH_BYTES.
   void HandOverWhenFull() {
     if (used_ >= LINE_BATCH_BYTES) Finish();

@@ -17,7 +17,9 @@
 
 #include "common/byte_sink.h"
 #include "common/console.h"
+#include "extractor/block_clean.h"
 #include "extractor/byte_masks.h"
+#include "extractor/clean_cell.h"
 #include "extractor/code_pairs.h"
 #include "extractor/extract_cells.h"
 #include "extractor/extractor_options.h"
@@ -301,6 +303,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(wide.lineFeeds == plain.lineFeeds && wide.converted == plain.converted &&
                    wide.codes == plain.codes && wide.cuts == plain.cuts,
                "cleaning kinds at " + std::to_string(at) + " of " + fuzz::Escaped(document));
+  }
+
+  // Each piece of two blocks of the document as a cell cleaned in vector registers, when it
+  // is taken there, gives the plain cleaning's text.
+  if (extractor::HasBlockCleaning()) {
+    padded.append(extractor::BLOCK_CLEAN_BYTES, '\xC3');
+    for (std::size_t at = 0; at < document.size(); at += extractor::BLOCK_CLEAN_BYTES / 2) {
+      const std::string_view cell =
+          std::string_view(document).substr(at, extractor::BLOCK_CLEAN_BYTES);
+      char text[extractor::BLOCK_CLEAN_BYTES];
+      const std::size_t size =
+          extractor::CleanBlockCell(std::string_view(padded.data() + at, cell.size()), text);
+      FUZZ_CHECK(size == std::string_view::npos ||
+                     std::string_view(text, size) == extractor::CleanCell(cell),
+                 "block cleaning of " + fuzz::Escaped(cell));
+    }
   }
   return 0;
 }
