@@ -185,7 +185,7 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
       emit(std::string_view(line));
       continue;
     }
-    // Each column's text area of the skeleton is overwritten by its cell line and blanks.
+    // Each column's text area of the skeleton is overwritten by its cell line.
     line.assign(skeleton);
     std::size_t position = buffer + 1;  // 0-based start of column 1's text
     for (int c = 1; c <= n; ++c) {
@@ -196,19 +196,19 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
       const std::span<char> area = position + w <= line.size()
                                        ? std::span<char>(line).subspan(position, w)
                                        : std::span<char>();
-      std::size_t used = 0;
-      // A used-up cell gives blanks whatever its alignment: no line to cut.
+      // The area beyond the bytes placed keeps the skeleton's blanks (the text line of
+      // every border style is blank inside its columns); a used-up cell leaves it so,
+      // whatever its alignment: no line to cut.
       if (!row.rest[c].empty()) {
         const DecimalBlock& block = layout.decimalBlocks[c];
         if (!numbers[c].empty() && w >= block.Width()) {
-          used = PlaceDecimalNumber(numbers[c], w, block, area);
+          PlaceDecimalNumber(numbers[c], w, block, area);
           row.rest[c] = {};
         } else {
-          used = PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric,
-                               settings.rule, area, MarksOf(row.dataTexts[c]));
+          PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule,
+                        area, MarksOf(row.dataTexts[c]));
         }
       }
-      std::fill(area.begin() + static_cast<std::ptrdiff_t>(used), area.end(), ' ');
       position += w + 2 * buffer + 1;
     }
     emit(std::string_view(line));

@@ -74,6 +74,19 @@ TEST(BorderLineTest, OneColumnTemplateHasOnlyEdges) {
   EXPECT_EQ(BorderLine(layout, SINGLE_SET, LINE_TEXT), "\xB3  \xB3");
 }
 
+// The row pass writes a cell line over the text line and leaves the rest of its columns as
+// drawn: they must be blank in every style.
+TEST(BorderLineTest, TextLinesAreBlankInsideTheColumns) {
+  TableLayout layout;
+  layout.boundaryTemplate = "\x01\x02\x02\x03\x02\x04\x02\x05";
+  for (const int set : {1, 6, 11, 16}) {
+    const std::string line = BorderLine(layout, set, LINE_TEXT);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (layout.boundaryTemplate[i] == '\x02') EXPECT_EQ(line[i], ' ') << set << " at " << i;
+    }
+  }
+}
+
 // Each step draws through one cache; a line drawn for another template or style must not
 // be handed back.
 TEST(BorderLineTest, CachedLinesFollowTheTemplateAndTheStyle) {
