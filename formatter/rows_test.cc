@@ -82,7 +82,9 @@ TEST(BorderLineTest, TextLinesAreBlankInsideTheColumns) {
   for (const int set : {1, 6, 11, 16}) {
     const std::string line = BorderLine(layout, set, LINE_TEXT);
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (layout.boundaryTemplate[i] == '\x02') EXPECT_EQ(line[i], ' ') << set << " at " << i;
+      if (layout.boundaryTemplate[i] == '\x02') {
+        EXPECT_EQ(line[i], ' ') << set << " at " << i;
+      }
     }
   }
 }
