@@ -14,7 +14,7 @@
 namespace common {
 namespace {
 
-constexpr size_t kBuffer = 1 << 16;
+constexpr size_t kBuffer = 1 << 18;
 constexpr size_t kHeader = CELL_RECORD_HEADER;
 
 }  // namespace

@@ -46,7 +46,7 @@ class CellStore {
  public:
   /// A store that writes its records `writeBufferSize` bytes at a time (tests cut a small
   /// table into many pieces with a small buffer).
-  explicit CellStore(std::size_t writeBufferSize = 1 << 16) : writeBufferSize_(writeBufferSize) {}
+  explicit CellStore(std::size_t writeBufferSize = 1 << 18) : writeBufferSize_(writeBufferSize) {}
   CellStore(const CellStore&) = delete;
   CellStore& operator=(const CellStore&) = delete;
   /// Closes and removes the file.

@@ -293,7 +293,7 @@ std::size_t RowOutputBound(const RowCells& row, const TableLayout& layout, std::
 namespace {
 
 // The bytes of rows gathered before they are written, when rows are gathered at all.
-constexpr std::size_t kRowBuffer = 1 << 16;
+constexpr std::size_t kRowBuffer = 1 << 19;
 
 }  // namespace
 
