@@ -9,6 +9,7 @@
 #include "formatter/delimited_reader.h"
 #include "formatter/html_reader.h"
 #include "formatter/layout.h"
+#include "formatter/markup_tag.h"
 #include "formatter/output.h"
 #include "formatter/run_context.h"
 
@@ -30,8 +31,6 @@ constexpr std::string_view kMarkupHelp[] = {
     "   </TABLE>",
 };
 
-// The longest tag name acted on ("</VERBATIM>", "</CAPTION>"); longer names do nothing.
-constexpr size_t kLongestTagName = 11;
 // Room of the text buffers kept from one cell to the next.
 constexpr size_t kKeptTextRoom = 1 << 20;
 
@@ -49,7 +48,6 @@ struct Scan {
   std::string pending;     // text of the cell being collected
   std::string decoded;     // the cell text decoded (reused from cell to cell)
   std::string redecoded;   // a column-count cell decoded a second time (reused)
-  std::string tag;         // a cell tag upper-cased with its attributes (reused)
   int column = 0;          // 0: no cell begun in this row
   int align = ALIGN_ASIS;  // alignment of the next record
   bool verbatim = false;   // inside a verbatim block
@@ -90,13 +88,6 @@ bool SwitchesToMarkup(std::string_view line, common::TextMode mode) {
 
 bool EndsVerbatim(std::string_view line, common::TextMode mode) {
   return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>", mode);
-}
-
-// UpperChar with the ASCII bytes done in line (only a-z change among them, in every mode):
-// tag names are upper-cased byte by byte on every tag.
-char TagUpper(char c, common::TextMode mode) {
-  if (static_cast<unsigned char>(c) >= 0x80) return common::UpperChar(c, mode);
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Empties a text buffer; the room of a very long cell is given back.
@@ -211,6 +202,17 @@ void ColumnCountLine(Scan& s, std::string_view line) {
 // Joins a text piece to the pending text: one blank between them, leading blanks of the
 // joined text removed.  Appends in place; each blank is removed at most once.
 void AppendText(Scan& s, std::string_view piece) {
+  // The blank joined to an empty text is removed, and one joined to a text that begins
+  // with no blank stays: only a text that begins with blanks needs the search.
+  if (s.pending.empty()) {
+    s.pending.assign(piece);
+    return;
+  }
+  if (s.pending.front() != ' ') {
+    s.pending.push_back(' ');
+    s.pending.append(piece);
+    return;
+  }
   s.pending.push_back(' ');
   size_t first = s.pending.find_first_not_of(' ');
   if (first == std::string::npos) {
@@ -221,94 +223,81 @@ void AppendText(Scan& s, std::string_view piece) {
   s.pending.append(piece);
 }
 
-AlignCode AlignmentOf(std::string_view tag) {
-  if (tag.find("ALIGN=") == std::string_view::npos) return ALIGN_DEFAULT;
-  auto has = [tag](std::string_view what) { return tag.find(what) != std::string_view::npos; };
-  if (has("ALIGN=BLEEDLEFT") || has("ALIGN=LEFT")) return ALIGN_LEFT;
-  if (has("ALIGN=CENTER")) return ALIGN_CENTER;
-  if (has("ALIGN=RIGHT") || has("ALIGN=BLEEDRIGHT")) return ALIGN_RIGHT;
-  if (has("ALIGN=JUSTIFY")) return ALIGN_JUSTIFY;
-  return ALIGN_DEFAULT;
-}
-
 void LayOut(Scan& s) {
   if (s.store.Count() > 0) RenderTable(s.ctx, s.store);
 }
 
-// The alignment of a cell from its tag as written: only a tag with attributes can name
-// one, and only then is the whole tag upper-cased.
-AlignCode CellAlignment(Scan& s, std::string_view tag, bool attributes) {
-  if (!attributes) return ALIGN_DEFAULT;
-  s.tag.assign(tag);
-  for (char& c : s.tag) c = TagUpper(c, s.mode);
-  return AlignmentOf(s.tag);
-}
-
 // Acts on one tag, `tag` as written (from "<" to ">"), `rest` what follows it on the line.
-// The name is the tag upper-cased, cut before its first blank with ">" put after it.
-// Upper-casing moves no blank, so the name is cut from the tag as written and upper-cased
-// on the stack.
 void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
-  const size_t blank = tag.find(' ');
-  const bool attributes = blank != std::string_view::npos;
-  const std::string_view head = attributes ? tag.substr(0, blank) : tag;
-  if (head.size() > kLongestTagName) return;
-  char nameBytes[kLongestTagName + 1];
-  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = TagUpper(head[i], s.mode);
-  size_t nameSize = head.size();
-  if (attributes) nameBytes[nameSize++] = '>';
-  const std::string_view name(nameBytes, nameSize);
-
-  if (name == "<BR>") {
-    s.pending += LINE_BREAK_MARK;
-  } else if (name == "<HR>") {
-    s.pending += LINE_BREAK_MARK;
-    s.pending += RULE_MARK;
-    s.pending += LINE_BREAK_MARK;
-  } else if (name == "<CAPTION>" || name == "<TITLE>") {
-    s.ctx.settings.caption.clear();
-  } else if (name == "</CAPTION>" || name == "</TITLE>") {
-    s.ctx.settings.caption = DecodeText(s.pending, s.mode);
-    ClearPending(s);
-  } else if (name == "<TABLE>") {
-    if (s.storeOpen) LayOut(s);
-    s.store.Clear();
-    s.storeOpen = true;
-    s.column = 0;
-    ClearPending(s);
-  } else if (name == "</TABLE>") {
-    FlushCell(s);
-    s.storeOpen = false;
-    LayOut(s);
-    WritePassThroughLine(s.ctx, rest);
-  } else if (name == "<TR>") {
-    FlushCell(s);
-    s.column = 0;
-  } else if (name == "<TD>" || name == "<TH>") {
-    FlushCell(s);
-    ++s.column;
-    s.align = CellAlignment(s, tag, attributes);
-  } else if (name == "<VERBATIM>") {
-    s.verbatim = true;
-  } else if (name == "</VERBATIM>") {
-    s.verbatim = false;
+  const TagName name = ReadTagName(tag, s.mode);
+  switch (name.kind) {
+    case TagKind::NONE:
+      break;
+    case TagKind::CELL:
+      FlushCell(s);
+      ++s.column;
+      // Only a tag with attributes can name an alignment.
+      s.align = name.attributes ? TagAlignment(tag, s.mode) : ALIGN_DEFAULT;
+      break;
+    case TagKind::ROW:
+      FlushCell(s);
+      s.column = 0;
+      break;
+    case TagKind::BREAK:
+      s.pending += LINE_BREAK_MARK;
+      break;
+    case TagKind::RULE:
+      s.pending += LINE_BREAK_MARK;
+      s.pending += RULE_MARK;
+      s.pending += LINE_BREAK_MARK;
+      break;
+    case TagKind::CAPTION:
+      s.ctx.settings.caption.clear();
+      break;
+    case TagKind::CAPTION_END:
+      s.ctx.settings.caption = DecodeText(s.pending, s.mode);
+      ClearPending(s);
+      break;
+    case TagKind::TABLE:
+      if (s.storeOpen) LayOut(s);
+      s.store.Clear();
+      s.storeOpen = true;
+      s.column = 0;
+      ClearPending(s);
+      break;
+    case TagKind::TABLE_END:
+      FlushCell(s);
+      s.storeOpen = false;
+      LayOut(s);
+      WritePassThroughLine(s.ctx, rest);
+      break;
+    case TagKind::VERBATIM:
+      s.verbatim = true;
+      break;
+    case TagKind::VERBATIM_END:
+      s.verbatim = false;
+      break;
   }
 }
 
+// The "<" and ">" of the line are found through bit masks, each byte looked at once.
 void MarkupLine(Scan& s, std::string_view line) {
-  std::string_view rest = common::TrimLeading(line);
-  while (!rest.empty()) {
-    const size_t open = rest.find('<');
+  const std::string_view text = common::TrimLeading(line);
+  common::PairFinder marks(text, '<', '>');
+  const size_t n = text.size();
+  size_t pos = 0;
+  while (pos < n) {
+    const size_t open = marks.NextA(pos);
     // A "<" with no ">" after it on the line is text, and so is the rest of the line.
-    const size_t close = open == std::string_view::npos ? open : rest.find('>', open);
-    if (close == std::string_view::npos) {
-      AppendText(s, rest);
+    const size_t close = open == n ? n : marks.NextB(open);
+    if (close == n) {
+      AppendText(s, text.substr(pos));
       return;
     }
-    if (open > 0) AppendText(s, rest.substr(0, open));
-    const std::string_view tag = rest.substr(open, close + 1 - open);
-    rest.remove_prefix(close + 1);
-    ActOnTag(s, tag, rest);
+    if (open > pos) AppendText(s, text.substr(pos, open - pos));
+    const std::string_view tag = text.substr(open, close + 1 - open);
+    pos = close + 1;
+    ActOnTag(s, tag, text.substr(pos));
   }
 }
 
