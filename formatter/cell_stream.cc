@@ -45,13 +45,17 @@ struct Scan {
   common::CellStore& store;
   common::TextMode mode;   // how texts are decoded and tags upper-cased
   bool markup = false;     // once markup, the rest of the input is markup
-  std::string pending;     // text of the cell being collected
+  std::string pending;     // text of the cell being collected, unless `viewed`
   std::string decoded;     // the cell text decoded (reused from cell to cell)
   std::string redecoded;   // a column-count cell decoded a second time (reused)
   int column = 0;          // 0: no cell begun in this row
   int align = ALIGN_ASIS;  // alignment of the next record
   bool verbatim = false;   // inside a verbatim block
   bool storeOpen = true;   // collecting a table (false between "</TABLE>" and "<TABLE>")
+  // The text of the cell being collected while it is one piece of the current line: it
+  // is viewed there, and copied to `pending` only when joined to or kept past the line.
+  std::string_view inLine;
+  bool viewed = false;
 };
 
 // Compared byte by byte: the suffixes are short, a library compare call costs more.
@@ -100,7 +104,20 @@ void ClearText(std::string& text) {
 }
 
 void ClearPending(Scan& s) {
+  s.viewed = false;
   ClearText(s.pending);
+}
+
+// The text of the cell being collected, wherever it is held.
+std::string_view PendingText(const Scan& s) {
+  return s.viewed ? s.inLine : std::string_view(s.pending);
+}
+
+// Copies a viewed text to `pending`, before it is changed or its line is left.
+void KeepPending(Scan& s) {
+  if (!s.viewed) return;
+  s.pending.assign(s.inLine);
+  s.viewed = false;
 }
 
 // Appends one record with the current column and alignment, its text `text` followed by
@@ -122,17 +139,18 @@ void WriteCellRecord(Scan& s, std::string_view text, std::string_view tail = {})
 
 // Writes the pending markup cell, if any, and empties it.
 void FlushCell(Scan& s) {
-  if (s.pending.empty()) return;
+  const std::string_view text = PendingText(s);
+  if (text.empty()) return;
   if (!s.storeOpen) {
     ClearPending(s);
     return;
   }
-  if (DecodesUnchanged(s.pending, s.mode)) {
-    WriteCellRecord(s, s.pending);
+  if (DecodesUnchanged(text, s.mode)) {
+    WriteCellRecord(s, text);
     ClearPending(s);
     return;
   }
-  DecodeText(s.pending, s.decoded, s.mode);
+  DecodeText(text, s.decoded, s.mode);
   ClearPending(s);
   WriteCellRecord(s, s.decoded);
   ClearText(s.decoded);
@@ -204,10 +222,12 @@ void ColumnCountLine(Scan& s, std::string_view line) {
 void AppendText(Scan& s, std::string_view piece) {
   // The blank joined to an empty text is removed, and one joined to a text that begins
   // with no blank stays: only a text that begins with blanks needs the search.
-  if (s.pending.empty()) {
-    s.pending.assign(piece);
+  if (!s.viewed && s.pending.empty()) {
+    s.inLine = piece;
+    s.viewed = true;
     return;
   }
+  KeepPending(s);
   if (s.pending.front() != ' ') {
     s.pending.push_back(' ');
     s.pending.append(piece);
@@ -230,23 +250,31 @@ void LayOut(Scan& s) {
 // Acts on one tag, `tag` as written (from "<" to ">"), `rest` what follows it on the line.
 void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
   const TagName name = ReadTagName(tag, s.mode);
+  // The tags of every row first, each settled by one branch.
+  if (name.kind == TagKind::NONE) return;
+  if (name.kind == TagKind::CELL) {
+    FlushCell(s);
+    ++s.column;
+    // Only a tag with attributes can name an alignment.
+    s.align = name.attributes ? TagAlignment(tag, s.mode) : ALIGN_DEFAULT;
+    return;
+  }
+  if (name.kind == TagKind::ROW) {
+    FlushCell(s);
+    s.column = 0;
+    return;
+  }
   switch (name.kind) {
     case TagKind::NONE:
-      break;
     case TagKind::CELL:
-      FlushCell(s);
-      ++s.column;
-      // Only a tag with attributes can name an alignment.
-      s.align = name.attributes ? TagAlignment(tag, s.mode) : ALIGN_DEFAULT;
-      break;
     case TagKind::ROW:
-      FlushCell(s);
-      s.column = 0;
       break;
     case TagKind::BREAK:
+      KeepPending(s);
       s.pending += LINE_BREAK_MARK;
       break;
     case TagKind::RULE:
+      KeepPending(s);
       s.pending += LINE_BREAK_MARK;
       s.pending += RULE_MARK;
       s.pending += LINE_BREAK_MARK;
@@ -255,7 +283,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
       s.ctx.settings.caption.clear();
       break;
     case TagKind::CAPTION_END:
-      s.ctx.settings.caption = DecodeText(s.pending, s.mode);
+      s.ctx.settings.caption = DecodeText(PendingText(s), s.mode);
       ClearPending(s);
       break;
     case TagKind::TABLE:
@@ -292,13 +320,14 @@ void MarkupLine(Scan& s, std::string_view line) {
     const size_t close = open == n ? n : marks.NextB(open);
     if (close == n) {
       AppendText(s, text.substr(pos));
-      return;
+      break;
     }
     if (open > pos) AppendText(s, text.substr(pos, open - pos));
     const std::string_view tag = text.substr(open, close + 1 - open);
     pos = close + 1;
     ActOnTag(s, tag, text.substr(pos));
   }
+  KeepPending(s);
 }
 
 // What remains when the input ends: the pending cell, then the table being collected.

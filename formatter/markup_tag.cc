@@ -1,9 +1,11 @@
 #include "formatter/markup_tag.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/strings.h"
 
@@ -76,10 +78,12 @@ NameWords LoadWords(std::string_view text) {
       const std::uint64_t first = Load<std::uint32_t>(p);
       const std::uint64_t last = Load<std::uint32_t>(p + n - 4);
       words.low = first | (last << (8 * (n - 4)));
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        words.low |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-      }
+    } else if (n >= 2) {
+      const std::uint64_t first = Load<std::uint16_t>(p);
+      const std::uint64_t last = Load<std::uint16_t>(p + n - 2);
+      words.low = first | (last << (8 * (n - 2)));
+    } else if (n == 1) {
+      words.low = static_cast<unsigned char>(p[0]);
     }
   } else {
     words = WordsOf(text.substr(0, 16));
@@ -87,14 +91,10 @@ NameWords LoadWords(std::string_view text) {
   return words;
 }
 
-// The first `size` bytes of `words` (size <= 16) upper-cased as `mode` does.
-void UpperCaseWords(NameWords& words, std::size_t size, common::TextMode mode) {
-  if (((words.low | words.high) & kHighBits) == 0) {
-    words.low = UpperAsciiWord(words.low);
-    words.high = UpperAsciiWord(words.high);
-    return;
-  }
-  // A byte of 128-255 is upper-cased by the mode (some code page letters give capitals).
+// UpperCaseWords with a byte of 128-255, which the mode upper-cases (some code page
+// letters give capitals); rare, so kept out of line.
+[[gnu::noinline]] NameWords UpperCaseBytes(NameWords words, std::size_t size,
+                                           common::TextMode mode) {
   for (std::size_t i = 0; i < size; ++i) {
     std::uint64_t& word = i < 8 ? words.low : words.high;
     const unsigned shift = static_cast<unsigned>(8 * (i % 8));
@@ -102,13 +102,19 @@ void UpperCaseWords(NameWords& words, std::size_t size, common::TextMode mode) {
     const std::uint64_t upper = static_cast<unsigned char>(common::UpperChar(c, mode));
     word = (word & ~(std::uint64_t{0xFF} << shift)) | (upper << shift);
   }
+  return words;
+}
+
+// The first `size` bytes of `words` (size <= 16, zero after) upper-cased as `mode` does.
+// Taken and given by value: the words stay in registers.
+NameWords UpperCaseWords(NameWords words, std::size_t size, common::TextMode mode) {
+  if (((words.low | words.high) & kHighBits) != 0) return UpperCaseBytes(words, size, mode);
+  return {UpperAsciiWord(words.low), UpperAsciiWord(words.high)};
 }
 
 // The first bytes of `text` (up to 16) upper-cased as `mode` does.
 NameWords UpperWords(std::string_view text, common::TextMode mode) {
-  NameWords words = LoadWords(text);
-  UpperCaseWords(words, text.size() < 16 ? text.size() : 16, mode);
-  return words;
+  return UpperCaseWords(LoadWords(text), text.size() < 16 ? text.size() : 16, mode);
 }
 
 // True when the words begin with the capitals `upper` (up to 16 bytes).
@@ -119,80 +125,101 @@ bool StartsWith(const NameWords& words, std::string_view upper) {
          LowBytes(words.high, size > 8 ? size - 8 : 0) == want.high;
 }
 
+// The names acted on, found by a hash of their first word into a table of 64 slots: one
+// look and one compare in place of a compare with each name.
+struct NameEntry {
+  NameWords words;
+  std::size_t size = 0;
+  TagKind kind = TagKind::NONE;
+};
+
+constexpr std::pair<std::string_view, TagKind> kNames[] = {
+    {"<BR>", TagKind::BREAK},
+    {"<HR>", TagKind::RULE},
+    {"<CAPTION>", TagKind::CAPTION},
+    {"<TITLE>", TagKind::CAPTION},
+    {"</CAPTION>", TagKind::CAPTION_END},
+    {"</TITLE>", TagKind::CAPTION_END},
+    {"<TABLE>", TagKind::TABLE},
+    {"</TABLE>", TagKind::TABLE_END},
+    {"<TR>", TagKind::ROW},
+    {"<TD>", TagKind::CELL},
+    {"<TH>", TagKind::CELL},
+    {"<VERBATIM>", TagKind::VERBATIM},
+    {"</VERBATIM>", TagKind::VERBATIM_END},
+};
+
+constexpr unsigned kSlotBits = 6;
+
+constexpr std::size_t SlotOf(std::uint64_t low, std::uint64_t multiplier) {
+  return static_cast<std::size_t>((low * multiplier) >> (64 - kSlotBits));
+}
+
+// The first multiplier, of a fixed odd sequence, that gives every name a slot of its own.
+constexpr std::uint64_t FindMultiplier() {
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;
+  for (int tries = 0; tries < 1000; ++tries) {
+    bool taken[std::size_t{1} << kSlotBits] = {};
+    bool distinct = true;
+    for (const auto& [name, kind] : kNames) {
+      bool& slot = taken[SlotOf(WordsOf(name).low, multiplier)];
+      distinct = distinct && !slot;
+      slot = true;
+    }
+    if (distinct) return multiplier;
+    multiplier = multiplier * 6364136223846793005ULL + 1442695040888963407ULL;
+    multiplier |= 1;
+  }
+  return 0;
+}
+
+constexpr std::uint64_t kMultiplier = FindMultiplier();
+static_assert(kMultiplier != 0, "no multiplier separates the tag names");
+
+constexpr std::array<NameEntry, std::size_t{1} << kSlotBits> MakeNameTable() {
+  std::array<NameEntry, std::size_t{1} << kSlotBits> table{};
+  for (const auto& [name, kind] : kNames) {
+    table[SlotOf(WordsOf(name).low, kMultiplier)] = {WordsOf(name), name.size(), kind};
+  }
+  return table;
+}
+
+constexpr std::array<NameEntry, std::size_t{1} << kSlotBits> kNameTable = MakeNameTable();
+static_assert(static_cast<int>(TagKind::NONE) == 0, "a cleared kind reads as NONE");
+
 }  // namespace
 
 TagName ReadTagName(std::string_view tag, common::TextMode mode) {
   // The name is cut from the first bytes of the tag: a blank after them, or a tag longer
-  // than them without a blank, gives a name too long to act on.
+  // than them without a blank, gives a name too long to act on.  Whether a blank stands
+  // there varies from tag to tag, so it is settled without a branch.
   const std::size_t looked = tag.size() < kLongestTagName + 1 ? tag.size() : kLongestTagName + 1;
   NameWords words = LoadWords(tag);
   words.high = LowBytes(words.high, looked > 8 ? looked - 8 : 0);
   const std::uint64_t blanks = ZeroBytes(words.low ^ (kOnes * ' '));
   const std::uint64_t laterBlanks = ZeroBytes(words.high ^ (kOnes * ' '));
-  std::size_t headSize = looked;
-  bool attributes = false;
-  if (blanks != 0 || laterBlanks != 0) {
-    headSize = blanks != 0 ? static_cast<std::size_t>(std::countr_zero(blanks)) / 8
-                           : 8 + static_cast<std::size_t>(std::countr_zero(laterBlanks)) / 8;
-    attributes = true;
-  }
+  // The bytes past `looked` are zero, no blank: with none, `blank` is 16.
+  const std::size_t blank = blanks != 0
+                                ? static_cast<std::size_t>(std::countr_zero(blanks)) / 8
+                                : 8 + static_cast<std::size_t>(std::countr_zero(laterBlanks)) / 8;
+  const bool attributes = blank < looked;
+  const std::size_t headSize = attributes ? blank : looked;
   TagName result;
   result.attributes = attributes;
   if (headSize > kLongestTagName) return result;
   words.low = LowBytes(words.low, headSize);
   words.high = LowBytes(words.high, headSize > 8 ? headSize - 8 : 0);
-  std::size_t nameSize = headSize;
-  if (attributes) {
-    const std::uint64_t close = std::uint64_t{'>'} << (8 * (headSize % 8));
-    (headSize < 8 ? words.low : words.high) |= close;
-    ++nameSize;
-  }
-  UpperCaseWords(words, nameSize, mode);
-  // The names by size, then by their bytes.
-  TagKind kind = TagKind::NONE;
-  switch (nameSize) {
-    case 4:
-      if (words == WordsOf("<TD>") || words == WordsOf("<TH>")) {
-        kind = TagKind::CELL;
-      } else if (words == WordsOf("<TR>")) {
-        kind = TagKind::ROW;
-      } else if (words == WordsOf("<BR>")) {
-        kind = TagKind::BREAK;
-      } else if (words == WordsOf("<HR>")) {
-        kind = TagKind::RULE;
-      }
-      break;
-    case 7:
-      if (words == WordsOf("<TABLE>")) {
-        kind = TagKind::TABLE;
-      } else if (words == WordsOf("<TITLE>")) {
-        kind = TagKind::CAPTION;
-      }
-      break;
-    case 8:
-      if (words == WordsOf("</TABLE>")) {
-        kind = TagKind::TABLE_END;
-      } else if (words == WordsOf("</TITLE>")) {
-        kind = TagKind::CAPTION_END;
-      }
-      break;
-    case 9:
-      if (words == WordsOf("<CAPTION>")) kind = TagKind::CAPTION;
-      break;
-    case 10:
-      if (words == WordsOf("</CAPTION>")) {
-        kind = TagKind::CAPTION_END;
-      } else if (words == WordsOf("<VERBATIM>")) {
-        kind = TagKind::VERBATIM;
-      }
-      break;
-    case 11:
-      if (words == WordsOf("</VERBATIM>")) kind = TagKind::VERBATIM_END;
-      break;
-    default:
-      break;
-  }
-  result.kind = kind;
+  const std::uint64_t close = (attributes ? std::uint64_t{'>'} : 0) << (8 * (headSize % 8));
+  words.low |= headSize < 8 ? close : 0;
+  words.high |= headSize < 8 ? 0 : close;
+  const std::size_t nameSize = headSize + (attributes ? 1 : 0);
+  words = UpperCaseWords(words, nameSize, mode);
+  const NameEntry& entry = kNameTable[SlotOf(words.low, kMultiplier)];
+  // Known and unknown names alternate in every row: the match is settled without a branch.
+  const bool match =
+      (entry.words.low == words.low) & (entry.words.high == words.high) & (entry.size == nameSize);
+  // NONE is 0: a mask keeps the entry's kind or clears it.
+  result.kind = static_cast<TagKind>(static_cast<int>(entry.kind) & -static_cast<int>(match));
   return result;
 }
 
