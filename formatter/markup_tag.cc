@@ -189,7 +189,7 @@ static_assert(static_cast<int>(TagKind::NONE) == 0, "a cleared kind reads as NON
 
 }  // namespace
 
-TagName ReadTagName(std::string_view tag, common::TextMode mode) {
+TagName ReadAnyTagName(std::string_view tag, common::TextMode mode) {
   // The name is cut from the first bytes of the tag: a blank after them, or a tag longer
   // than them without a blank, gives a name too long to act on.  Whether a blank stands
   // there varies from tag to tag, so it is settled without a branch.

@@ -30,9 +30,32 @@ struct TagName {
   bool attributes = false;       ///< a blank follows the name; set when the kind is not NONE
 };
 
+/// ReadTagName for any tag, out of line.
+TagName ReadAnyTagName(std::string_view tag, common::TextMode mode);
+
 /// The name of `tag` (from "<" to ">" as written): the tag upper-cased as `mode` does, cut
 /// before its first blank with ">" put after it, looked up among the names acted on.
-TagName ReadTagName(std::string_view tag, common::TextMode mode);
+/// The tags of every row are settled in line: an end tag of five bytes ("</TD>") names
+/// nothing acted on (those are longer), and "<TD>", "<TH>", "<TR>" are four bytes whose
+/// letters only a-z and A-Z upper-case to.
+inline TagName ReadTagName(std::string_view tag, common::TextMode mode) {
+  if (tag.size() == 5 && tag[1] == '/') return {};
+  if (tag.size() == 4) {
+    auto word = [](char a, char b, char c, char d) {
+      return static_cast<unsigned>(static_cast<unsigned char>(a)) |
+             static_cast<unsigned>(static_cast<unsigned char>(b)) << 8 |
+             static_cast<unsigned>(static_cast<unsigned char>(c)) << 16 |
+             static_cast<unsigned>(static_cast<unsigned char>(d)) << 24;
+    };
+    // Setting bit 5 of a letter gives its small form, and only its two cases give that.
+    const unsigned small = word(tag[0], tag[1], tag[2], tag[3]) | word(0, 0x20, 0x20, 0);
+    if (small == word('<', 't', 'd', '>') || small == word('<', 't', 'h', '>')) {
+      return {TagKind::CELL, false};
+    }
+    if (small == word('<', 't', 'r', '>')) return {TagKind::ROW, false};
+  }
+  return ReadAnyTagName(tag, mode);
+}
 
 /// The alignment `tag`, upper-cased, names by "ALIGN=" followed by BLEEDLEFT or LEFT,
 /// CENTER, RIGHT or BLEEDRIGHT, JUSTIFY (the first of these kinds found anywhere in the
