@@ -75,6 +75,17 @@ TEST(ReadTagName, ReadsNamesInAnyCaseAndStopsAtTheFirstBlank) {
       {"<TD>x", TextMode::BYTES, TagKind::NONE, false},
       {std::string("<TD\0", 4), TextMode::BYTES, TagKind::NONE, false},
       {"<>", TextMode::BYTES, TagKind::NONE, false},
+      // The four- and five-byte tags of every row.
+      {"<tR>", TextMode::BYTES, TagKind::ROW, false},
+      {"<Br>", TextMode::UTF8, TagKind::BREAK, false},
+      {"</tr>", TextMode::BYTES, TagKind::NONE, false},
+      {"<T\xC4"
+       ">",
+       TextMode::BYTES, TagKind::NONE, false},
+      {"<\x14"
+       "D>",
+       TextMode::BYTES, TagKind::NONE, false},
+      {"< TD>", TextMode::BYTES, TagKind::NONE, true},
   };
   for (const Case& c : cases) {
     const TagName name = ReadTagName(c.tag, c.mode);
