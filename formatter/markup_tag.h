@@ -36,11 +36,13 @@ TagName ReadAnyTagName(std::string_view tag, common::TextMode mode);
 /// The name of `tag` (from "<" to ">" as written): the tag upper-cased as `mode` does, cut
 /// before its first blank with ">" put after it, looked up among the names acted on.
 /// The tags of every row are settled in line: an end tag of five bytes ("</TD>") names
-/// nothing acted on (those are longer), and "<TD>", "<TH>", "<TR>" are four bytes whose
-/// letters only a-z and A-Z upper-case to.
+/// nothing acted on (those are longer), and "<TD>", "<TH>", "<TR>", alone or followed by a
+/// blank, are four bytes whose letters only a-z and A-Z upper-case to.
 inline TagName ReadTagName(std::string_view tag, common::TextMode mode) {
   if (tag.size() == 5 && tag[1] == '/') return {};
-  if (tag.size() == 4) {
+  // A cell tag with attributes ("<TD ALIGN=RIGHT>") has the name of three bytes and ">".
+  const bool attributes = tag.size() > 4 && tag[3] == ' ';
+  if (tag.size() == 4 || attributes) {
     auto word = [](char a, char b, char c, char d) {
       return static_cast<unsigned>(static_cast<unsigned char>(a)) |
              static_cast<unsigned>(static_cast<unsigned char>(b)) << 8 |
@@ -48,11 +50,12 @@ inline TagName ReadTagName(std::string_view tag, common::TextMode mode) {
              static_cast<unsigned>(static_cast<unsigned char>(d)) << 24;
     };
     // Setting bit 5 of a letter gives its small form, and only its two cases give that.
-    const unsigned small = word(tag[0], tag[1], tag[2], tag[3]) | word(0, 0x20, 0x20, 0);
+    const unsigned small =
+        word(tag[0], tag[1], tag[2], attributes ? '>' : tag[3]) | word(0, 0x20, 0x20, 0);
     if (small == word('<', 't', 'd', '>') || small == word('<', 't', 'h', '>')) {
-      return {TagKind::CELL, false};
+      return {TagKind::CELL, attributes};
     }
-    if (small == word('<', 't', 'r', '>')) return {TagKind::ROW, false};
+    if (small == word('<', 't', 'r', '>')) return {TagKind::ROW, attributes};
   }
   return ReadAnyTagName(tag, mode);
 }
