@@ -222,7 +222,8 @@ void ColumnCountLine(Scan& s, std::string_view line) {
 void AppendText(Scan& s, std::string_view piece) {
   // The blank joined to an empty text is removed, and one joined to a text that begins
   // with no blank stays: only a text that begins with blanks needs the search.
-  if (!s.viewed && s.pending.empty()) {
+  if (PendingText(s).empty()) {
+    s.pending.clear();
     s.inLine = piece;
     s.viewed = true;
     return;
