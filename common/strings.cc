@@ -1,5 +1,6 @@
 #include "common/strings.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -154,6 +155,55 @@ std::size_t SpanWithout(std::string_view text, char a, char b, char c) {
     if (x == a || x == b || x == c) return i;
   }
   return n;
+}
+
+void PairFinder::Load(std::size_t window) {
+  window_ = window;
+  const std::size_t n = text_.size();
+  const char* base = text_.data();
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a_);
+  const __m128i vb = _mm_set1_epi8(b_);
+  for (unsigned block = 0; block < 4; ++block) {
+    const std::size_t start = window + 16 * block;
+    if (start >= n) break;
+    // A block cut by the end is read as the last 16 bytes of the text, its bits moved down
+    // to where the block begins; only a text shorter than 16 bytes is copied.
+    const char* from = base + start;
+    unsigned shift = 0;
+    char room[16];
+    if (n - start < 16) {
+      if (n >= 16) {
+        from = base + n - 16;
+        shift = static_cast<unsigned>(16 - (n - start));
+      } else {
+        std::memset(room, 0, sizeof room);
+        std::memcpy(room, from, n - start);
+        from = room;
+      }
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    std::uint64_t hitsA = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, va)));
+    std::uint64_t hitsB = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vb)));
+    if (from == room) {
+      const std::uint64_t inside = (std::uint64_t{1} << (n - start)) - 1;
+      hitsA &= inside;
+      hitsB &= inside;
+    }
+    a |= (hitsA >> shift) << (16 * block);
+    b |= (hitsB >> shift) << (16 * block);
+  }
+#else
+  const std::size_t size = std::min<std::size_t>(64, n - window);
+  for (std::size_t i = 0; i < size; ++i) {
+    a |= static_cast<std::uint64_t>(base[window + i] == a_) << i;
+    b |= static_cast<std::uint64_t>(base[window + i] == b_) << i;
+  }
+#endif
+  masksA_ = a;
+  masksB_ = b;
 }
 
 std::size_t FindText(std::string_view text, std::string_view search, std::size_t from) {

@@ -2,7 +2,9 @@
 // upper-casing, blank trimming, the number rule; the width function comes from text_width.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,42 @@ std::size_t FindText(std::string_view text, std::string_view search, std::size_t
 /// The length of the longest prefix of `text` holding none of the bytes `a`, `b` and `c`
 /// (text.size() when it holds none); compares 16 bytes at a time where the machine can.
 std::size_t SpanWithout(std::string_view text, char a, char b, char c);
+
+/// Finds two bytes in a text through bit masks of 64-byte windows: searches that move
+/// forward look at each byte once, with no call per search (the markup scan's "<" and ">").
+class PairFinder {
+ public:
+  /// Searches `text`, which must outlive the finder, for the bytes `a` and `b`.
+  PairFinder(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) {}
+  /// The position of the first `a` at or after `from`, or the text's size.
+  std::size_t NextA(std::size_t from) { return Next(from, false); }
+  /// The position of the first `b` at or after `from`, or the text's size.
+  std::size_t NextB(std::size_t from) { return Next(from, true); }
+
+ private:
+  static constexpr std::size_t kNoWindow = ~std::size_t{0};
+  // In line: a search mostly ends in the window already loaded.
+  std::size_t Next(std::size_t from, bool second) {
+    const std::size_t n = text_.size();
+    while (from < n) {
+      const std::size_t window = from & ~std::size_t{63};
+      if (window != window_) Load(window);
+      const std::uint64_t mask =
+          (second ? masksB_ : masksA_) & (~std::uint64_t{0} << (from - window));
+      if (mask != 0) return window + static_cast<std::size_t>(std::countr_zero(mask));
+      from = window + 64;
+    }
+    return n;
+  }
+  void Load(std::size_t window);
+
+  std::string_view text_;
+  char a_;
+  char b_;
+  std::size_t window_ = kNoWindow;  // the start of the window the masks describe
+  std::uint64_t masksA_ = 0;        // bit i: text_[window_ + i] is `a`
+  std::uint64_t masksB_ = 0;
+};
 
 /// One byte upper-cased as the programs do: a-z and the 32 CP437 letters of 128-255.
 char UpperChar(char c);

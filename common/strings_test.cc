@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 namespace common {
@@ -150,6 +151,29 @@ TEST(SpanWithoutTest, AgreesWithFindFirstOfAtEveryPlaceAndLength) {
   const std::string around = "<<<<abcdefghijklmnopqrstuvwxyz<<<<";
   EXPECT_EQ(SpanWithout(std::string_view(around).substr(4, 26), '&', '\\', '<'), 26u);
   EXPECT_EQ(SpanWithout(std::string_view(around).substr(4, 5), '&', '\\', '<'), 5u);
+}
+
+// PairFinder against the library's search: random texts of every length up to a few
+// windows, searched forward from random places for either byte, in any order of the two.
+TEST(PairFinderTest, AgreesWithFindForSearchesMovingForward) {
+  std::mt19937 random(7);
+  const std::string alphabet = std::string("<>a \0\x80\xFF", 7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = random() % 200;
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += alphabet[random() % alphabet.size()];
+    // A view into a larger text: the bytes after it must not be found.
+    const std::string around = text + "<><>";
+    const std::string_view view = std::string_view(around).substr(0, size);
+    PairFinder finder(view, '<', '>');
+    for (std::size_t from = random() % 8; from <= size; from += random() % 40) {
+      const bool second = random() % 2 == 1;
+      const std::size_t want = view.find(second ? '>' : '<', from);
+      const std::size_t got = second ? finder.NextB(from) : finder.NextA(from);
+      ASSERT_EQ(got, want == std::string_view::npos ? size : want)
+          << "size " << size << " from " << from << " round " << round;
+    }
+  }
 }
 
 TEST(UpperCaseTest, MapsAsciiLettersAndTheCodePageLetters) {

@@ -9,6 +9,7 @@
 #include "formatter/delimited_reader.h"
 #include "formatter/html_reader.h"
 #include "formatter/layout.h"
+#include "formatter/markup_tag.h"
 #include "formatter/output.h"
 #include "formatter/run_context.h"
 
@@ -30,8 +31,6 @@ constexpr std::string_view kMarkupHelp[] = {
     "   </TABLE>",
 };
 
-// The longest tag name acted on ("</VERBATIM>", "</CAPTION>"); longer names do nothing.
-constexpr size_t kLongestTagName = 11;
 // Room of the text buffers kept from one cell to the next.
 constexpr size_t kKeptTextRoom = 1 << 20;
 
@@ -46,14 +45,17 @@ struct Scan {
   common::CellStore& store;
   common::TextMode mode;   // how texts are decoded and tags upper-cased
   bool markup = false;     // once markup, the rest of the input is markup
-  std::string pending;     // text of the cell being collected
+  std::string pending;     // text of the cell being collected, unless `viewed`
   std::string decoded;     // the cell text decoded (reused from cell to cell)
   std::string redecoded;   // a column-count cell decoded a second time (reused)
-  std::string tag;         // a cell tag upper-cased with its attributes (reused)
   int column = 0;          // 0: no cell begun in this row
   int align = ALIGN_ASIS;  // alignment of the next record
   bool verbatim = false;   // inside a verbatim block
   bool storeOpen = true;   // collecting a table (false between "</TABLE>" and "<TABLE>")
+  // The text of the cell being collected while it is one piece of the current line: it
+  // is viewed there, and copied to `pending` only when joined to or kept past the line.
+  std::string_view inLine;
+  bool viewed = false;
 };
 
 // Compared byte by byte: the suffixes are short, a library compare call costs more.
@@ -92,13 +94,6 @@ bool EndsVerbatim(std::string_view line, common::TextMode mode) {
   return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>", mode);
 }
 
-// UpperChar with the ASCII bytes done in line (only a-z change among them, in every mode):
-// tag names are upper-cased byte by byte on every tag.
-char TagUpper(char c, common::TextMode mode) {
-  if (static_cast<unsigned char>(c) >= 0x80) return common::UpperChar(c, mode);
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Empties a text buffer; the room of a very long cell is given back.
 void ClearText(std::string& text) {
   if (text.capacity() > kKeptTextRoom) {
@@ -109,7 +104,20 @@ void ClearText(std::string& text) {
 }
 
 void ClearPending(Scan& s) {
+  s.viewed = false;
   ClearText(s.pending);
+}
+
+// The text of the cell being collected, wherever it is held.
+std::string_view PendingText(const Scan& s) {
+  return s.viewed ? s.inLine : std::string_view(s.pending);
+}
+
+// Copies a viewed text to `pending`, before it is changed or its line is left.
+void KeepPending(Scan& s) {
+  if (!s.viewed) return;
+  s.pending.assign(s.inLine);
+  s.viewed = false;
 }
 
 // Appends one record with the current column and alignment, its text `text` followed by
@@ -131,17 +139,18 @@ void WriteCellRecord(Scan& s, std::string_view text, std::string_view tail = {})
 
 // Writes the pending markup cell, if any, and empties it.
 void FlushCell(Scan& s) {
-  if (s.pending.empty()) return;
+  const std::string_view text = PendingText(s);
+  if (text.empty()) return;
   if (!s.storeOpen) {
     ClearPending(s);
     return;
   }
-  if (DecodesUnchanged(s.pending, s.mode)) {
-    WriteCellRecord(s, s.pending);
+  if (DecodesUnchanged(text, s.mode)) {
+    WriteCellRecord(s, text);
     ClearPending(s);
     return;
   }
-  DecodeText(s.pending, s.decoded, s.mode);
+  DecodeText(text, s.decoded, s.mode);
   ClearPending(s);
   WriteCellRecord(s, s.decoded);
   ClearText(s.decoded);
@@ -211,6 +220,20 @@ void ColumnCountLine(Scan& s, std::string_view line) {
 // Joins a text piece to the pending text: one blank between them, leading blanks of the
 // joined text removed.  Appends in place; each blank is removed at most once.
 void AppendText(Scan& s, std::string_view piece) {
+  // The blank joined to an empty text is removed, and one joined to a text that begins
+  // with no blank stays: only a text that begins with blanks needs the search.
+  if (PendingText(s).empty()) {
+    s.pending.clear();
+    s.inLine = piece;
+    s.viewed = true;
+    return;
+  }
+  KeepPending(s);
+  if (s.pending.front() != ' ') {
+    s.pending.push_back(' ');
+    s.pending.append(piece);
+    return;
+  }
   s.pending.push_back(' ');
   size_t first = s.pending.find_first_not_of(' ');
   if (first == std::string::npos) {
@@ -221,95 +244,91 @@ void AppendText(Scan& s, std::string_view piece) {
   s.pending.append(piece);
 }
 
-AlignCode AlignmentOf(std::string_view tag) {
-  if (tag.find("ALIGN=") == std::string_view::npos) return ALIGN_DEFAULT;
-  auto has = [tag](std::string_view what) { return tag.find(what) != std::string_view::npos; };
-  if (has("ALIGN=BLEEDLEFT") || has("ALIGN=LEFT")) return ALIGN_LEFT;
-  if (has("ALIGN=CENTER")) return ALIGN_CENTER;
-  if (has("ALIGN=RIGHT") || has("ALIGN=BLEEDRIGHT")) return ALIGN_RIGHT;
-  if (has("ALIGN=JUSTIFY")) return ALIGN_JUSTIFY;
-  return ALIGN_DEFAULT;
-}
-
 void LayOut(Scan& s) {
   if (s.store.Count() > 0) RenderTable(s.ctx, s.store);
 }
 
-// The alignment of a cell from its tag as written: only a tag with attributes can name
-// one, and only then is the whole tag upper-cased.
-AlignCode CellAlignment(Scan& s, std::string_view tag, bool attributes) {
-  if (!attributes) return ALIGN_DEFAULT;
-  s.tag.assign(tag);
-  for (char& c : s.tag) c = TagUpper(c, s.mode);
-  return AlignmentOf(s.tag);
-}
-
 // Acts on one tag, `tag` as written (from "<" to ">"), `rest` what follows it on the line.
-// The name is the tag upper-cased, cut before its first blank with ">" put after it.
-// Upper-casing moves no blank, so the name is cut from the tag as written and upper-cased
-// on the stack.
 void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
-  const size_t blank = tag.find(' ');
-  const bool attributes = blank != std::string_view::npos;
-  const std::string_view head = attributes ? tag.substr(0, blank) : tag;
-  if (head.size() > kLongestTagName) return;
-  char nameBytes[kLongestTagName + 1];
-  for (size_t i = 0; i < head.size(); ++i) nameBytes[i] = TagUpper(head[i], s.mode);
-  size_t nameSize = head.size();
-  if (attributes) nameBytes[nameSize++] = '>';
-  const std::string_view name(nameBytes, nameSize);
-
-  if (name == "<BR>") {
-    s.pending += LINE_BREAK_MARK;
-  } else if (name == "<HR>") {
-    s.pending += LINE_BREAK_MARK;
-    s.pending += RULE_MARK;
-    s.pending += LINE_BREAK_MARK;
-  } else if (name == "<CAPTION>" || name == "<TITLE>") {
-    s.ctx.settings.caption.clear();
-  } else if (name == "</CAPTION>" || name == "</TITLE>") {
-    s.ctx.settings.caption = DecodeText(s.pending, s.mode);
-    ClearPending(s);
-  } else if (name == "<TABLE>") {
-    if (s.storeOpen) LayOut(s);
-    s.store.Clear();
-    s.storeOpen = true;
-    s.column = 0;
-    ClearPending(s);
-  } else if (name == "</TABLE>") {
-    FlushCell(s);
-    s.storeOpen = false;
-    LayOut(s);
-    WritePassThroughLine(s.ctx, rest);
-  } else if (name == "<TR>") {
-    FlushCell(s);
-    s.column = 0;
-  } else if (name == "<TD>" || name == "<TH>") {
+  const TagName name = ReadTagName(tag, s.mode);
+  // The tags of every row first, each settled by one branch.
+  if (name.kind == TagKind::NONE) return;
+  if (name.kind == TagKind::CELL) {
     FlushCell(s);
     ++s.column;
-    s.align = CellAlignment(s, tag, attributes);
-  } else if (name == "<VERBATIM>") {
-    s.verbatim = true;
-  } else if (name == "</VERBATIM>") {
-    s.verbatim = false;
+    // Only a tag with attributes can name an alignment.
+    s.align = name.attributes ? TagAlignment(tag, s.mode) : ALIGN_DEFAULT;
+    return;
+  }
+  if (name.kind == TagKind::ROW) {
+    FlushCell(s);
+    s.column = 0;
+    return;
+  }
+  switch (name.kind) {
+    case TagKind::NONE:
+    case TagKind::CELL:
+    case TagKind::ROW:
+      break;
+    case TagKind::BREAK:
+      KeepPending(s);
+      s.pending += LINE_BREAK_MARK;
+      break;
+    case TagKind::RULE:
+      KeepPending(s);
+      s.pending += LINE_BREAK_MARK;
+      s.pending += RULE_MARK;
+      s.pending += LINE_BREAK_MARK;
+      break;
+    case TagKind::CAPTION:
+      s.ctx.settings.caption.clear();
+      break;
+    case TagKind::CAPTION_END:
+      s.ctx.settings.caption = DecodeText(PendingText(s), s.mode);
+      ClearPending(s);
+      break;
+    case TagKind::TABLE:
+      if (s.storeOpen) LayOut(s);
+      s.store.Clear();
+      s.storeOpen = true;
+      s.column = 0;
+      ClearPending(s);
+      break;
+    case TagKind::TABLE_END:
+      FlushCell(s);
+      s.storeOpen = false;
+      LayOut(s);
+      WritePassThroughLine(s.ctx, rest);
+      break;
+    case TagKind::VERBATIM:
+      s.verbatim = true;
+      break;
+    case TagKind::VERBATIM_END:
+      s.verbatim = false;
+      break;
   }
 }
 
+// The "<" and ">" of the line are found through bit masks, each byte looked at once.
 void MarkupLine(Scan& s, std::string_view line) {
-  std::string_view rest = common::TrimLeading(line);
-  while (!rest.empty()) {
-    const size_t open = rest.find('<');
+  const std::string_view text = common::TrimLeading(line);
+  common::PairFinder marks(text, '<', '>');
+  const size_t n = text.size();
+  size_t pos = 0;
+  while (pos < n) {
+    const size_t open = marks.NextA(pos);
     // A "<" with no ">" after it on the line is text, and so is the rest of the line.
-    const size_t close = open == std::string_view::npos ? open : rest.find('>', open);
-    if (close == std::string_view::npos) {
-      AppendText(s, rest);
-      return;
+    const size_t close = open == n ? n : marks.NextB(open);
+    if (close == n) {
+      AppendText(s, text.substr(pos));
+      break;
     }
-    if (open > 0) AppendText(s, rest.substr(0, open));
-    const std::string_view tag = rest.substr(open, close + 1 - open);
-    rest.remove_prefix(close + 1);
-    ActOnTag(s, tag, rest);
+    if (open > pos) AppendText(s, text.substr(pos, open - pos));
+    const std::string_view tag = text.substr(open, close + 1 - open);
+    pos = close + 1;
+    ActOnTag(s, tag, text.substr(pos));
   }
+  KeepPending(s);
 }
 
 // What remains when the input ends: the pending cell, then the table being collected.

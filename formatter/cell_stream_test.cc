@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "common/strings.h"
 #include "common/test_dir.h"
 #include "formatter/decode.h"
+#include "formatter/layout.h"
+#include "formatter/markup_tag.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
@@ -276,6 +281,151 @@ TEST(ScanLines, CellsStoredAsTheyStandMatchTheDecodingRoute) {
       if (!piece.empty()) records.push_back({1, ALIGN_DEFAULT, DecodeText(piece, mode)});
       EXPECT_EQ(markup.Records(), records) << text;
     }
+  }
+}
+
+// The markup scan as plainly written, for tables without an end tag or verbatim blocks:
+// tags and texts cut by searching, pieces joined with one blank, the joined text trimmed.
+struct PlainMarkupScan {
+  void Line(std::string_view line) {
+    std::string_view rest = common::TrimLeading(line);
+    while (!rest.empty() && status == 0) {
+      const size_t open = rest.find('<');
+      const size_t close = open == std::string_view::npos ? open : rest.find('>', open);
+      if (close == std::string_view::npos) {
+        Text(rest);
+        return;
+      }
+      if (open > 0) Text(rest.substr(0, open));
+      Tag(rest.substr(open, close + 1 - open));
+      rest.remove_prefix(close + 1);
+    }
+  }
+  void Text(std::string_view piece) {
+    pending += ' ';
+    pending.erase(0, std::min(pending.find_first_not_of(' '), pending.size()));
+    pending += piece;
+  }
+  void Tag(std::string_view tag) {
+    const TagName name = ReadTagName(tag, common::TextMode::BYTES);
+    switch (name.kind) {
+      case TagKind::CELL:
+        Flush();
+        ++column;
+        align = name.attributes ? TagAlignment(tag, common::TextMode::BYTES) : ALIGN_DEFAULT;
+        break;
+      case TagKind::ROW:
+        Flush();
+        column = 0;
+        break;
+      case TagKind::BREAK:
+        pending += BR;
+        break;
+      case TagKind::RULE:
+        pending += BR + RULE + BR;
+        break;
+      case TagKind::CAPTION:
+        caption.clear();
+        break;
+      case TagKind::CAPTION_END:
+        caption = DecodeText(pending);
+        pending.clear();
+        break;
+      case TagKind::TABLE:
+        records.clear();
+        column = 0;
+        pending.clear();
+        break;
+      default:
+        break;
+    }
+  }
+  void Flush() {
+    if (pending.empty()) return;
+    if (column < 1 || column > MAX_COLUMNS) {
+      status = EXIT_USAGE;
+      return;
+    }
+    records.push_back({column, align, DecodeText(pending)});
+    pending.clear();
+  }
+
+  std::string pending;
+  int column = 0;
+  int align = ALIGN_ASIS;
+  std::vector<Record> records;
+  std::string caption;
+  int status = 0;
+};
+
+// Random markup lines (tags in every case, attributes, unknown and over-long tags, "<"
+// without ">", blanks, codes, cells continued over lines) scanned by ScanLines and by the
+// plain scan.
+TEST(ScanLines, MarkupMatchesThePlainScanOnRandomLines) {
+  const std::string_view pieces[] = {"<TD>",
+                                     "<td>",
+                                     "<Th>",
+                                     "<TR><TD>",
+                                     "<tr><td>",
+                                     "</TD>",
+                                     "</TR>",
+                                     "<BR>",
+                                     "<hR>",
+                                     "<TD ALIGN=RIGHT>",
+                                     "<td align=justify>",
+                                     "<TH ALIGN=x ALIGN=LEFT>",
+                                     "<TD\xA6LIGN=CENTER>",
+                                     "<T\xA6"
+                                     "BLE><TD>",
+                                     "<CAPTION>",
+                                     "</caption>",
+                                     "<title>",
+                                     "</TITLE >",
+                                     "<FONT SIZE=2>",
+                                     "<TDXXXXXXXXXXXXXXX>",
+                                     "<>",
+                                     "<",
+                                     ">",
+                                     "a<b",
+                                     "text",
+                                     "two words",
+                                     " ",
+                                     "   ",
+                                     "&H41",
+                                     "\\065",
+                                     "NULL",
+                                     "null",
+                                     "x&H4e554C4C",
+                                     "\x80\xFF",
+                                     std::string_view("\0", 1),
+                                     "\r",
+                                     "<BR",
+                                     "410,229.18"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> lines = {"<TABLE>", "<TD>"};
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int l = 0; l < count; ++l) {
+      std::string line(random() % 3, ' ');
+      const int size = static_cast<int>(random() % 14);
+      for (int p = 0; p < size; ++p) line += pieces[random() % std::size(pieces)];
+      lines.push_back(line);
+    }
+    std::string input;
+    PlainMarkupScan plain;
+    for (const std::string& line : lines) {
+      // A CR before the LF is dropped: the plain scan sees the line without it.
+      const bool crLf = random() % 4 == 0;
+      input += line + (crLf ? "\r\n" : "\n");
+      std::string_view seen = line;
+      if (!crLf && !seen.empty() && seen.back() == '\r') seen.remove_suffix(1);
+      if (plain.status == 0) plain.Line(seen);
+    }
+    if (plain.status == 0) plain.Flush();
+    ScanRun run;
+    ASSERT_EQ(run.Scan(input), plain.status) << input;
+    ASSERT_EQ(run.Records(), plain.records) << input;
+    ASSERT_EQ(run.ctx.settings.caption, plain.caption) << input;
   }
 }
 
