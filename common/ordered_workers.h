@@ -3,11 +3,15 @@
 // in order, so that memory stays bounded by the ring whatever the input's size.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,28 +38,28 @@ class OrderedWorkers {
   using Work = std::function<void(Job& job, unsigned worker)>;
   using Use = std::function<void(Job& job)>;
 
-  /// Starts `workers` threads (at least 1) and the taking thread, with a ring of
-  /// `workers` + 4 slots.
+  /// Starts the taking thread and `workers` threads (at least 1; fewer when the system
+  /// gives no more, none of them being a std::system_error), with a ring of `workers` + 4
+  /// slots.  The threads block every signal, so that signals reach the calling thread.
   OrderedWorkers(unsigned workers, Work work, Use use)
       : work_(std::move(work)), use_(std::move(use)) {
     if (workers < 1) workers = 1;
     slots_.resize(static_cast<std::size_t>(workers) + 4);
     threads_.reserve(workers + 1);
-    for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Serve(w); });
-    threads_.emplace_back([this] { Take(); });
+    const SignalsBlocked blocked;
+    try {
+      threads_.emplace_back([this] { Take(); });
+      for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Serve(w); });
+    } catch (const std::system_error&) {
+      if (threads_.size() < 2) {
+        Stop();
+        throw;
+      }
+    }
   }
   OrderedWorkers(const OrderedWorkers&) = delete;
   OrderedWorkers& operator=(const OrderedWorkers&) = delete;
-  ~OrderedWorkers() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    queued_.notify_all();
-    done_.notify_all();
-    freed_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
+  ~OrderedWorkers() { Stop(); }
 
   /// Queues `job`, swapped with a used one, which `job` then holds; when the ring is full,
   /// waits until half of it is free.
@@ -89,6 +93,32 @@ class OrderedWorkers {
 
  private:
   enum State { FREE, QUEUED, BUSY, DONE };
+
+  // Blocks every signal in the calling thread while it lives, so that the threads started
+  // meanwhile inherit the mask.
+  struct SignalsBlocked {
+    SignalsBlocked() {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &old);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+    sigset_t old;
+  };
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    done_.notify_all();
+    freed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
 
   std::size_t InFlight() const { return submitted_ - taken_; }
   struct Slot {

@@ -1,7 +1,9 @@
 #include "common/ordered_workers.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,30 @@ TEST(OrderedWorkersTest, StopsWithJobsInFlight) {
       [](NumberJob&) {});
   NumberJob job;
   for (int i = 0; i < 4; ++i) pool.Submit(job);
+}
+
+// Signals go to the submitting thread, whose handlers end the run: the workers and the
+// taking thread block them all, and the submitter's mask is as it was.
+TEST(OrderedWorkersTest, ThreadsBlockSignals) {
+  const auto blocked = [] {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1;
+  };
+  ASSERT_FALSE(blocked());
+  std::atomic<int> workersBlocked{0};
+  std::atomic<int> usesBlocked{0};
+  {
+    OrderedWorkers<NumberJob> pool(
+        3, [&](NumberJob&, unsigned) { workersBlocked += blocked() ? 1 : 0; },
+        [&](NumberJob&) { usesBlocked += blocked() ? 1 : 0; });
+    EXPECT_FALSE(blocked());
+    NumberJob job;
+    for (int i = 0; i < 20; ++i) pool.Submit(job);
+    pool.Finish();
+  }
+  EXPECT_EQ(workersBlocked, 20);
+  EXPECT_EQ(usesBlocked, 20);
 }
 
 TEST(OrderedWorkersTest, NoWorkersOnOneCpu) {

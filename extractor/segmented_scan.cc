@@ -1,19 +1,12 @@
 #include "extractor/segmented_scan.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
 #include "common/console.h"
 #include "common/ordered_workers.h"
@@ -30,8 +23,6 @@ constexpr std::size_t kMaxWorkers = 4;
 // so that a very long cell is held once, as the scan in one piece holds it.
 constexpr std::size_t kTraceSegments = 2;
 constexpr std::size_t kStreamSegments = 16;
-// Segments queued or being scanned, per worker.
-constexpr std::size_t kSegmentsPerWorker = 2;
 // The pieces a worker scans a segment in (the scan copies each).
 constexpr std::size_t kScanChunkBytes = std::size_t{1} << 16;
 
@@ -42,7 +33,6 @@ struct Segment {
   common::StringSink lines;
   ExtractionCounts counts;
   std::exception_ptr failure;
-  bool done = false;
 };
 
 // The document's bytes in `segment`.
@@ -82,88 +72,6 @@ void ScanSegment(const ExtractorSettings& settings, Segment& segment) {
   segment.counts = ScanOnThisThread(settings, bytes.size(), read, segment.lines, kScanChunkBytes);
 }
 
-// Threads that scan the segments handed to them, in any order.  The destructor lets the
-// threads finish the segment they hold and joins them.
-class SegmentWorkers {
- public:
-  // Starts up to `count` threads: as many as the system allows.
-  SegmentWorkers(std::size_t count, const ExtractorSettings& settings) : settings_(settings) {
-    // Signals go to the main thread, which ends the run the way it always does.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-      for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // No more threads to be had: the ones started do the work.
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-  SegmentWorkers(const SegmentWorkers&) = delete;
-  SegmentWorkers& operator=(const SegmentWorkers&) = delete;
-  ~SegmentWorkers() { Stop(); }
-
-  std::size_t Count() const { return threads_.size(); }
-
-  void Submit(Segment& segment) {
-    {
-      std::lock_guard lock(mutex_);
-      segment.done = false;
-      queue_.push_back(&segment);
-    }
-    work_.notify_one();
-  }
-
-  void WaitFor(const Segment& segment) {
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return segment.done; });
-  }
-
- private:
-  void Work() {
-    for (;;) {
-      Segment* segment;
-      {
-        std::unique_lock lock(mutex_);
-        work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        segment = queue_.front();
-        queue_.pop_front();
-      }
-      try {
-        ScanSegment(settings_, *segment);
-      } catch (...) {
-        segment->failure = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex_);
-        segment->done = true;
-      }
-      finished_.notify_all();
-    }
-  }
-
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      queue_.clear();  // segments not begun are dropped: the run is ending
-    }
-    work_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
-  const ExtractorSettings& settings_;
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable finished_;
-  std::deque<Segment*> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
-};
-
 // True when the end byte at `endByte` is the last byte of a start marker.
 bool ClosesMarker(std::string_view bytes, std::size_t endByte, bool anyAttributes) {
   const std::size_t lead = CELL_START_MARKER.size() - 1;
@@ -194,41 +102,39 @@ std::size_t FindMarker(std::string_view bytes, std::size_t from, bool anyAttribu
   return std::string_view::npos;
 }
 
-// The segments in document order, recycled so that their buffers keep their room.
-class SegmentQueue {
+// Segments scanned on worker threads and their lines written in document order on a thread
+// of its own, so that reading, scanning and writing overlap.  Segments are recycled through
+// the ring, so that their buffers keep their room.
+class SegmentPipeline {
  public:
-  SegmentQueue(const ExtractorSettings& settings, const SegmentPlan& plan, common::ByteSink& out)
+  // Starts `workers` scanning threads and the writing thread; throws std::system_error when
+  // no thread can be started.
+  SegmentPipeline(const ExtractorSettings& settings, std::size_t workers, common::ByteSink& out)
       : out_(out),
-        workers_(plan.workers, settings),
-        limit_(workers_.Count() * kSegmentsPerWorker) {}
+        pool_(
+            static_cast<unsigned>(workers),
+            [&settings](Segment& segment, unsigned) {
+              try {
+                ScanSegment(settings, segment);
+              } catch (...) {
+                segment.failure = std::current_exception();
+              }
+            },
+            [this](Segment& segment) { Write(segment); }) {}
 
-  // The threads that could be started.
-  std::size_t Workers() const { return workers_.Count(); }
-
-  // A segment to fill.
-  std::unique_ptr<Segment> Fresh() {
-    if (spare_.empty()) return std::make_unique<Segment>();
-    std::unique_ptr<Segment> segment = std::move(spare_.back());
-    spare_.pop_back();
-    segment->size = 0;
-    segment->lines.text.clear();
-    segment->counts = {};
-    segment->failure = nullptr;
-    return segment;
+  // Hands `segment` to the workers; it then holds an empty segment with room.
+  void Submit(Segment& segment) {
+    pool_.Submit(segment);
+    segment.size = 0;
+    segment.lines.text.clear();
+    segment.counts = {};
+    segment.failure = nullptr;
   }
 
-  // Hands `segment` to the workers, once the queue has room.
-  void Submit(std::unique_ptr<Segment> segment) {
-    while (inFlight_.size() >= limit_) WriteOldest();
-    workers_.Submit(*segment);
-    inFlight_.push_back(std::move(segment));
-  }
+  // Writes every submitted segment's lines; rethrows the first failure.
+  void Finish() { pool_.Finish(); }
 
-  // Writes every submitted segment's lines, in order.
-  void Drain() {
-    while (!inFlight_.empty()) WriteOldest();
-  }
-
+  // The counts of the segments written, and of `counts`.
   const ExtractionCounts& Counts() const { return counts_; }
   void Add(const ExtractionCounts& counts) {
     counts_.cellCount += counts.cellCount;
@@ -236,22 +142,15 @@ class SegmentQueue {
   }
 
  private:
-  void WriteOldest() {
-    std::unique_ptr<Segment> segment = std::move(inFlight_.front());
-    inFlight_.pop_front();
-    workers_.WaitFor(*segment);
-    out_.Write(segment->lines.text);  // the lines taken before a failure, as ScanDocument
-    if (segment->failure) std::rethrow_exception(segment->failure);
-    Add(segment->counts);
-    spare_.push_back(std::move(segment));
+  void Write(Segment& segment) {
+    out_.Write(segment.lines.text);  // the lines taken before a failure, as ScanDocument
+    if (segment.failure) std::rethrow_exception(std::exchange(segment.failure, nullptr));
+    Add(segment.counts);
   }
 
   common::ByteSink& out_;
-  ExtractionCounts counts_;
-  std::deque<std::unique_ptr<Segment>> inFlight_;
-  std::vector<std::unique_ptr<Segment>> spare_;
-  SegmentWorkers workers_;  // after the segments: stopped before the segments it holds go
-  std::size_t limit_;
+  ExtractionCounts counts_;               // written by the writing thread until Finish
+  common::OrderedWorkers<Segment> pool_;  // last: stopped before the rest goes
 };
 
 // The scan in one piece of the rest of the document: the bytes in `segment` (freed once
@@ -328,10 +227,18 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
                                         const BlockReader& read, common::ByteSink& out,
                                         const SegmentPlan& plan) {
   const std::size_t segmentBytes = std::max<std::size_t>(plan.segmentBytes, 1);
-  SegmentQueue queue(settings, plan, out);
   const std::size_t readBytes = std::max<std::size_t>(plan.readBytes, 1);
-  if (queue.Workers() == 0) return ScanOnThisThread(settings, length, read, out, readBytes);
-  std::unique_ptr<Segment> current = queue.Fresh();
+  if (plan.workers == 0) return ScanOnThisThread(settings, length, read, out, readBytes);
+  std::optional<SegmentPipeline> pipeline;
+  try {
+    pipeline.emplace(settings, plan.workers, out);
+  } catch (const std::system_error&) {
+    return ScanOnThisThread(settings, length, read, out, readBytes);
+  }
+  SegmentPipeline& queue = *pipeline;
+  // The segment being read, and the one its bytes after the cut go to.
+  Segment current;
+  Segment next;
   // The current segment's [0, searched) holds no safe cut for FindLastSafeCut; TraceSafeCut
   // was last tried when the segment was `traced` bytes long (tried again at twice that, so
   // that a long open cell costs linear time).  When every marker counts, a search looks
@@ -344,7 +251,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
       settings.allMarkers ? std::min(segmentBytes, MAX_LEADING_CODE_SIZE) : 0;
   std::uint64_t left = length;
   while (left > 0) {
-    Segment& segment = *current;
+    Segment& segment = current;
     // A segment is filled in few reads; one grown past its size without a cut (a long cell)
     // in small ones, so that its buffer grows little past the bytes that the cut needs.
     const std::size_t room = segment.size < segmentBytes
@@ -356,7 +263,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
       got = read(Room(segment, want, segmentBytes + READ_CHUNK_BYTES), want);
     } catch (...) {
       // The cells read so far are written, as the scan in one piece writes them.
-      queue.Drain();
+      queue.Finish();
       ScanSegment(settings, segment);
       out.Write(segment.lines.text);
       throw;
@@ -378,25 +285,24 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
       searched = bytes.size();
       searchAt = bytes.size() + searchSpacing;
       if (bytes.size() < kStreamSegments * segmentBytes) continue;
-      queue.Drain();
+      queue.Finish();
       queue.Add(ScanRestOnThisThread(settings, segment, left, read, out, readBytes));
       return queue.Counts();
     }
-    std::unique_ptr<Segment> next = queue.Fresh();
     const std::size_t rest = bytes.size() - cut;
     if (rest > 0)
-      std::memcpy(Room(*next, rest, segmentBytes + READ_CHUNK_BYTES), bytes.data() + cut, rest);
-    next->size = rest;
+      std::memcpy(Room(next, rest, segmentBytes + READ_CHUNK_BYTES), bytes.data() + cut, rest);
+    next.size = rest;
     segment.size = cut;
     // No safe cut follows the last one, nor the traced one (found when there was none).
     searched = rest;
     traced = tracedCut ? rest : 0;
     searchAt = 0;
-    queue.Submit(std::move(current));
-    current = std::move(next);
+    std::swap(current, next);
+    queue.Submit(next);  // next: an empty segment, back from the ring
   }
-  if (current->size > 0) queue.Submit(std::move(current));
-  queue.Drain();
+  if (current.size > 0) queue.Submit(current);
+  queue.Finish();
   return queue.Counts();
 }
 
