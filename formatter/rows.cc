@@ -152,10 +152,50 @@ void BuildUtf8Line(const Settings& settings, const TableLayout& layout, RowCells
   line.append(pieces[static_cast<std::size_t>(n)]);
 }
 
-// The text lines of the row in `row` and the line under it, each handed to `emit`.
-template <class Emit>
+// Where WriteRowLines puts its lines.  A text line in bytes mode is built in place:
+// Open() gives the offset in Buffer() where it begins, Close() ends it; any other line is
+// handed whole to Emit().
+//
+// Lines appended to a string, each after a margin and with its line end.
+struct AppendedLines {
+  std::string& out;
+  std::size_t margin;
+  std::string_view lineEnd;
+  std::size_t count = 0;
+
+  std::string& Buffer() { return out; }
+  std::size_t Open() {
+    out.append(margin, ' ');
+    return out.size();
+  }
+  void Close() {
+    out.append(lineEnd);
+    ++count;
+  }
+  void Emit(std::string_view line) {
+    Open();
+    out.append(line);
+    Close();
+  }
+};
+
+// Lines handed to the page writer one at a time, built in the row's line buffer.
+struct EmittedLines {
+  RunContext& ctx;
+
+  std::string& Buffer() { return ctx.row.line; }
+  std::size_t Open() {
+    ctx.row.line.clear();
+    return 0;
+  }
+  void Close() { EmitTableLine(ctx, ctx.row.line); }
+  void Emit(std::string_view line) { EmitTableLine(ctx, line); }
+};
+
+// The text lines of the row in `row` and the line under it, put to `lines`.
+template <class Lines>
 void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells& row,
-                   Emit&& emit) {
+                   Lines& lines) {
   const int n = layout.columnCount;
   const std::size_t buffer = static_cast<std::size_t>(std::max(settings.buffer, 0));
   const bool headerRow = row.headerRow;
@@ -163,7 +203,11 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
   const bool decimal = settings.alignNumeric == ALIGN_DECIMAL;
   const int numeric = decimal ? ALIGN_RIGHT : settings.alignNumeric;
   std::array<std::string_view, MAX_COLUMNS + 1> numbers{};  // the cells of the blocks
+  // Each column's text room and its 0-based start in a text line.
+  std::array<std::size_t, MAX_COLUMNS + 1> rooms{};
+  std::array<std::size_t, MAX_COLUMNS + 1> starts{};
 
+  std::size_t position = buffer + 1;
   for (int c = 1; c <= n; ++c) {
     if (row.codes[c] == ALIGN_DEFAULT) {
       row.codes[c] = headerRow ? settings.alignHeader
@@ -173,45 +217,44 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
     row.rest[c] = row.texts[c];
     numbers[c] = decimal && !headerRow ? NumberCell(row.texts[c], MarksOf(row.dataTexts[c]))
                                        : std::string_view();
+    rooms[c] = TextRoom(layout, c, buffer);
+    starts[c] = position;
+    position += rooms[c] + 2 * buffer + 1;
   }
 
   const std::string& skeleton =
       CachedBorderLine(row.borders, layout, settings.borderSetStart, LINE_TEXT);
-  std::string& line = row.line;
   const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   while (AnyTextLeft(row, n)) {
     if (mode == common::TextMode::UTF8) {
-      BuildUtf8Line(settings, layout, row, skeleton, buffer, numbers, numeric, line);
-      emit(std::string_view(line));
+      BuildUtf8Line(settings, layout, row, skeleton, buffer, numbers, numeric, row.line);
+      lines.Emit(std::string_view(row.line));
       continue;
     }
     // Each column's text area of the skeleton is overwritten by its cell line.
-    line.assign(skeleton);
-    std::size_t position = buffer + 1;  // 0-based start of column 1's text
+    std::string& line = lines.Buffer();
+    const std::size_t start = lines.Open();
+    line.append(skeleton);
+    const std::span<char> text = std::span<char>(line).subspan(start);
     for (int c = 1; c <= n; ++c) {
-      const long long room = static_cast<long long>(layout.columnWidths[c]) -
-                             2 * static_cast<long long>(buffer) - (c == 1 ? 2 : 1);
-      const std::size_t w = room > 0 ? static_cast<std::size_t>(room) : 0;
+      if (row.rest[c].empty()) continue;
+      const std::size_t w = rooms[c];
       // No area when the table width was clamped: the line is still cut off the cell.
-      const std::span<char> area = position + w <= line.size()
-                                       ? std::span<char>(line).subspan(position, w)
-                                       : std::span<char>();
+      const std::span<char> area =
+          starts[c] + w <= text.size() ? text.subspan(starts[c], w) : std::span<char>();
       // The area beyond the bytes placed keeps the skeleton's blanks (the text line of
       // every border style is blank inside its columns); a used-up cell leaves it so,
       // whatever its alignment: no line to cut.
-      if (!row.rest[c].empty()) {
-        const DecimalBlock& block = layout.decimalBlocks[c];
-        if (!numbers[c].empty() && w >= block.Width()) {
-          PlaceDecimalNumber(numbers[c], w, block, area);
-          row.rest[c] = {};
-        } else {
-          PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule,
-                        area, MarksOf(row.dataTexts[c]));
-        }
+      const DecimalBlock& block = layout.decimalBlocks[c];
+      if (!numbers[c].empty() && w >= block.Width()) {
+        PlaceDecimalNumber(numbers[c], w, block, area);
+        row.rest[c] = {};
+      } else {
+        PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule, area,
+                      MarksOf(row.dataTexts[c]));
       }
-      position += w + 2 * buffer + 1;
     }
-    emit(std::string_view(line));
+    lines.Close();
   }
 
   const bool noLines = settings.border == "N";
@@ -219,12 +262,13 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
   if (!noLines) {
     const int set = settings.borderSetStart;
     if (row.lastRow) {
-      emit(std::string_view(CachedBorderLine(row.borders, layout, set, LINE_BOTTOM, mode)));
+      lines.Emit(std::string_view(CachedBorderLine(row.borders, layout, set, LINE_BOTTOM, mode)));
     } else if (headerRow) {
-      emit(std::string_view(
+      lines.Emit(std::string_view(
           CachedBorderLine(row.borders, layout, set, LINE_HEADER_SEPARATOR, mode)));
     } else if (!noRowSeparator) {
-      emit(std::string_view(CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR, mode)));
+      lines.Emit(
+          std::string_view(CachedBorderLine(row.borders, layout, set, LINE_ROW_SEPARATOR, mode)));
     }
   }
   row.codes.fill(0);
@@ -235,23 +279,17 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
 
 std::size_t AppendRowText(const Settings& settings, const TableLayout& layout, RowCells& row,
                           std::size_t margin, std::string& out) {
-  const std::string_view lineEnd = settings.lineFeedOnly ? "\n" : "\r\n";
-  std::size_t lines = 0;
-  WriteRowLines(settings, layout, row, [&](std::string_view line) {
-    out.append(margin, ' ');
-    out.append(line);
-    out.append(lineEnd);
-    ++lines;
-  });
-  return lines;
+  AppendedLines lines{out, margin, settings.lineFeedOnly ? "\n" : "\r\n"};
+  WriteRowLines(settings, layout, row, lines);
+  return lines.count;
 }
 
 void RenderRow(RunContext& ctx) {
   const bool headerRow = ctx.row.headerRow;
   StartSectionState(ctx);
   if (headerRow) StartPage(ctx);
-  WriteRowLines(ctx.settings, ctx.layout, ctx.row,
-                [&ctx](std::string_view line) { EmitTableLine(ctx, line); });
+  EmittedLines lines{ctx};
+  WriteRowLines(ctx.settings, ctx.layout, ctx.row, lines);
 
   const Settings& settings = ctx.settings;
 
