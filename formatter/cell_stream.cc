@@ -1,6 +1,8 @@
 #include "formatter/cell_stream.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 #include "common/early_end.h"
 #include "common/std_streams.h"
@@ -11,6 +13,7 @@
 #include "formatter/layout.h"
 #include "formatter/markup_tag.h"
 #include "formatter/output.h"
+#include "formatter/row_workers.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
@@ -353,8 +356,7 @@ struct OutputBinding {
 
 // Sets the store's watcher and ctx.measuring for the scan and clears them on every way out.
 struct StoreWatching {
-  StoreWatching(RunContext& ctx, common::CellStore& store, MeasureAsWritten& measuring,
-                bool watch)
+  StoreWatching(RunContext& ctx, common::CellStore& store, MeasureAsWritten& measuring, bool watch)
       : ctx(ctx), store(store) {
     if (!watch) return;
     store.Watch(&measuring);
@@ -407,9 +409,12 @@ void ScanInput(RunContext& ctx) {
   store.Create();
   // UTF-8 text is measured as it is written, beside the scan, by its clusters: the layout
   // then needs no pass over the store of its own.  Bytes are measured at memory speed after
-  // the scan, on more workers than would run beside it without slowing it down.
+  // the scan, on more workers than would run beside it without slowing it down; with no
+  // workers at all, as they are written too, from the buffer just filled rather than read
+  // back from the file.
   MeasureAsWritten measuring(ctx, store);
-  const StoreWatching watching(ctx, store, measuring, ctx.settings.utf8);
+  const bool noWorkers = WorkersFor(ctx, std::numeric_limits<std::uint64_t>::max()) == 0;
+  const StoreWatching watching(ctx, store, measuring, ctx.settings.utf8 || noWorkers);
   common::OutputFile output;
   if (common::IsStandardStream(outputName)) {
     output.CreateStandardOutput(common::TableDisplayMode(ctx.settings.utf8));
