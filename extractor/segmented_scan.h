@@ -48,12 +48,14 @@ std::size_t TraceSafeCut(std::string_view bytes, bool allMarkers = false);
 
 /// What ScanDocument gives, for settings without the debug echo (whose echoes would lose
 /// their order): the document read through `read` in pieces of at most plan.readBytes,
-/// cut into segments that plan.workers threads scan while this thread reads and writes.
+/// cut into segments that plan.workers threads scan while this thread reads and another
+/// writes their lines in document order.
 /// When no thread can be started (or plan.workers is 0), the scan runs in one piece on this
 /// thread, and so does the rest of the document from a segment that grows to 16 segment
 /// sizes without a cut (a very long cell, held once).  An early end writes the lines of the
-/// segments before it; a read failure first those of every cell read.  Memory: about
-/// 2 x workers segments and their lines, or what the scan in one piece needs.
+/// segments before it; a read failure first those of every cell read.  Memory: workers +
+/// 6 segments and their lines (the ring and the two being filled), or what the scan in one
+/// piece needs.
 ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::uint64_t length,
                                         const BlockReader& read, common::ByteSink& out,
                                         const SegmentPlan& plan);
