@@ -68,7 +68,8 @@ class CellStore {
   void AppendJoined(int column, int align, std::string_view head, std::string_view tail);
   /// Starts reading from the first record (after the last Append).
   void Rewind();
-  /// Reads the next record; false at the end.
+  /// Reads the next record, its text copied into record.text; false at the end.  The
+  /// passes read through NextView; this serves tests and the fuzz targets.
   bool Next(CellRecord& record);
   /// Reads the next record's fields into `record` (its text left alone) and views its text
   /// in `text`, which stays valid until the next read; copies only a record that crosses

@@ -76,7 +76,7 @@ class OrderedWorkers {
       if (failure_) std::rethrow_exception(failure_);
       Slot& slot = slots_[submitted_ % slots_.size()];
       std::swap(slot.job, job);
-      slot.state = QUEUED;
+      slot.done = false;
       ++submitted_;
     }
     queued_.notify_one();
@@ -92,8 +92,6 @@ class OrderedWorkers {
   }
 
  private:
-  enum State { FREE, QUEUED, BUSY, DONE };
-
   // Blocks every signal in the calling thread while it lives, so that the threads started
   // meanwhile inherit the mask.
   struct SignalsBlocked {
@@ -123,7 +121,7 @@ class OrderedWorkers {
   std::size_t InFlight() const { return submitted_ - taken_; }
   struct Slot {
     Job job;
-    State state = FREE;
+    bool done = false;  // worked on; which slot is queued or in use follows from the counters
     std::exception_ptr failure;
   };
 
@@ -136,9 +134,8 @@ class OrderedWorkers {
         if (stopping_) return;
         slot = &slots_[started_ % slots_.size()];
         ++started_;
-        slot->state = BUSY;
       }
-      // A BUSY slot is this worker's alone.
+      // A slot begun and not done is this worker's alone.
       try {
         work_(slot->job, worker);
       } catch (...) {
@@ -146,7 +143,7 @@ class OrderedWorkers {
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        slot->state = DONE;
+        slot->done = true;
       }
       done_.notify_one();
     }
@@ -158,12 +155,12 @@ class OrderedWorkers {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] {
-          return stopping_ || (taken_ < submitted_ && slots_[taken_ % slots_.size()].state == DONE);
+          return stopping_ || (taken_ < submitted_ && slots_[taken_ % slots_.size()].done);
         });
         if (stopping_) return;
         slot = &slots_[taken_ % slots_.size()];
       }
-      // A DONE slot is the taker's alone until it is counted as taken.
+      // A done slot is the taker's alone until it is counted as taken.
       std::exception_ptr failure = std::exchange(slot->failure, nullptr);
       bool wake = false;
       if (!failure) {
@@ -179,7 +176,6 @@ class OrderedWorkers {
           failure_ = failure;
           stopping_ = true;
         }
-        slot->state = FREE;
         ++taken_;
         wake = waiting_ && (failure || InFlight() <= slots_.size() / 2 || taken_ == submitted_);
       }

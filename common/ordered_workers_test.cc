@@ -1,8 +1,10 @@
 #include "common/ordered_workers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -105,12 +107,28 @@ TEST(OrderedWorkersTest, ThreadsBlockSignals) {
   EXPECT_EQ(usesBlocked, 20);
 }
 
-TEST(OrderedWorkersTest, NoWorkersOnOneCpu) {
-  EXPECT_GE(UsableCpuCount(), 1u);
-  EXPECT_LE(WorkerCountFor(3), 3u);
-  if (UsableCpuCount() == 1) {
-    EXPECT_EQ(WorkerCountFor(3), 0u);
+// The workers follow the CPUs this process may run on: one less than those, at most the
+// limit, and none when it may run on one CPU only, whatever the machine has.
+TEST(OrderedWorkersTest, WorkerCountFollowsTheAllowedCpus) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  const unsigned cpus = static_cast<unsigned>(CPU_COUNT(&before));
+  EXPECT_EQ(UsableCpuCount(), cpus);
+  EXPECT_EQ(WorkerCountFor(3), cpus < 2 ? 0u : std::min(cpus - 1, 3u));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
   }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned usable = UsableCpuCount();
+  const unsigned workers = WorkerCountFor(3);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(usable, 1u);
+  EXPECT_EQ(workers, 0u);
 }
 
 }  // namespace

@@ -144,11 +144,26 @@ std::size_t SpanWithout(std::string_view text, char a, char b, char c) {
     return mask == 0 ? n : n - 16 + static_cast<std::size_t>(std::countr_zero(mask));
   }
 #endif
+  return SpanWithoutPortable(text, a, b, c);
+}
+
+std::size_t SpanWithoutPortable(std::string_view text, char a, char b, char c) {
+  const std::size_t n = text.size();
   if constexpr (std::endian::native == std::endian::little) {
     // Short texts (most cells) as two words that overlap, so that no byte is read twice
-    // in a loop.
-    if (n >= 8) return SpanWithoutInWords<std::uint64_t>(text, a, b, c);
-    if (n >= 4) return SpanWithoutInWords<std::uint32_t>(text, a, b, c);
+    // in a loop; longer ones a word at a time.
+    if (n >= 4 && n < 8) return SpanWithoutInWords<std::uint32_t>(text, a, b, c);
+    if (n >= 8 && n <= 16) return SpanWithoutInWords<std::uint64_t>(text, a, b, c);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (const std::uint64_t hits = MatchingBytes(word, a, b, c); hits != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+      }
+    }
+    // The last 8 to 15 bytes, of which those looked at hold no match.
+    if (n >= 8) return i + SpanWithoutInWords<std::uint64_t>(text.substr(i), a, b, c);
   }
   for (std::size_t i = 0; i < n; ++i) {
     const char x = text[i];

@@ -33,6 +33,10 @@ std::size_t FindText(std::string_view text, std::string_view search, std::size_t
 /// (text.size() when it holds none); compares 16 bytes at a time where the machine can.
 std::size_t SpanWithout(std::string_view text, char a, char b, char c);
 
+/// SpanWithout without vector instructions: what SpanWithout does where the machine has
+/// none (tests check it everywhere).
+std::size_t SpanWithoutPortable(std::string_view text, char a, char b, char c);
+
 /// Finds two bytes in a text through bit masks of 64-byte windows: searches that move
 /// forward look at each byte once, with no call per search (the markup scan's "<" and ">").
 class PairFinder {
@@ -75,6 +79,13 @@ char UpperChar(char c);
 std::string UpperCase(std::string_view text);
 /// A text with only a-z upper-cased (the command line as the programs read it).
 std::string UpperAscii(std::string_view text);
+
+/// Empties a buffer kept for reuse; one grown beyond `keptRoom` bytes (a very long cell, a
+/// large job) gives its room back.
+inline void ClearKeepingRoom(std::string& text, std::size_t keptRoom) {
+  if (text.capacity() > keptRoom) std::string().swap(text);
+  text.clear();
+}
 
 /// The text without leading blanks (20h only).
 inline std::string_view TrimLeading(std::string_view text) {

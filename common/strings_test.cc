@@ -118,39 +118,41 @@ TEST(FindTextTest, ShortAndLongSearchesAgree) {
   EXPECT_EQ(FindText(text, "zz", 0), std::string_view::npos);
 }
 
-// SpanWithout against the library's search, with the matching bytes at every place of
-// texts of every length up to a few blocks (the block, word and byte paths and their seams).
+// SpanWithout and its portable form against the library's search, with the matching bytes
+// at every place of texts of every length up to a few blocks (the block, word and byte
+// paths and their seams).
 TEST(SpanWithoutTest, AgreesWithFindFirstOfAtEveryPlaceAndLength) {
-  struct Stops {
-    char a, b, c;
-  };
-  const Stops stopSets[] = {
-      {'&', '\\', '<'}, {'\t', '\r', '\n'}, {'\0', '\xFF', '\x80'}, {'x', 'x', 'x'}};
-  for (const Stops& stops : stopSets) {
-    const std::string set{stops.a, stops.b, stops.c};
-    // A filler byte that is none of the stops, then texts with no stop, one stop at each
-    // place, and two stops (the later one must not hide the earlier).
-    const char filler = set.find('y') == std::string::npos ? 'y' : 'z';
-    for (std::size_t size = 0; size <= 70; ++size) {
-      const std::string plain(size, filler);
-      EXPECT_EQ(SpanWithout(plain, stops.a, stops.b, stops.c), size);
-      for (std::size_t at = 0; at < size; ++at) {
-        for (char stop : set) {
-          std::string text = plain;
-          text[at] = stop;
-          EXPECT_EQ(SpanWithout(text, stops.a, stops.b, stops.c), at)
-              << "size " << size << " at " << at;
-          text[size - 1] = stops.c;
-          EXPECT_EQ(SpanWithout(text, stops.a, stops.b, stops.c), text.find_first_of(set))
-              << "size " << size << " at " << at;
+  for (auto span : {SpanWithout, SpanWithoutPortable}) {
+    struct Stops {
+      char a, b, c;
+    };
+    const Stops stopSets[] = {
+        {'&', '\\', '<'}, {'\t', '\r', '\n'}, {'\0', '\xFF', '\x80'}, {'x', 'x', 'x'}};
+    for (const Stops& stops : stopSets) {
+      const std::string set{stops.a, stops.b, stops.c};
+      // A filler byte that is none of the stops, then texts with no stop, one stop at each
+      // place, and two stops (the later one must not hide the earlier).
+      const char filler = set.find('y') == std::string::npos ? 'y' : 'z';
+      for (std::size_t size = 0; size <= 70; ++size) {
+        const std::string plain(size, filler);
+        EXPECT_EQ(span(plain, stops.a, stops.b, stops.c), size);
+        for (std::size_t at = 0; at < size; ++at) {
+          for (char stop : set) {
+            std::string text = plain;
+            text[at] = stop;
+            EXPECT_EQ(span(text, stops.a, stops.b, stops.c), at) << "size " << size << " at " << at;
+            text[size - 1] = stops.c;
+            EXPECT_EQ(span(text, stops.a, stops.b, stops.c), text.find_first_of(set))
+                << "size " << size << " at " << at;
+          }
         }
       }
     }
+    // A view into a larger text: the bytes around it are not looked at.
+    const std::string around = "<<<<abcdefghijklmnopqrstuvwxyz<<<<";
+    EXPECT_EQ(span(std::string_view(around).substr(4, 26), '&', '\\', '<'), 26u);
+    EXPECT_EQ(span(std::string_view(around).substr(4, 5), '&', '\\', '<'), 5u);
   }
-  // A view into a larger text: the bytes around it are not looked at.
-  const std::string around = "<<<<abcdefghijklmnopqrstuvwxyz<<<<";
-  EXPECT_EQ(SpanWithout(std::string_view(around).substr(4, 26), '&', '\\', '<'), 26u);
-  EXPECT_EQ(SpanWithout(std::string_view(around).substr(4, 5), '&', '\\', '<'), 5u);
 }
 
 // PairFinder against the library's search: random texts of every length up to a few

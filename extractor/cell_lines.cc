@@ -78,10 +78,6 @@ void WriteCell(std::string_view cell, const ExtractorSettings& settings, common:
   EmitCellLines(cell, settings, [&out](std::string_view piece) { out.Write(piece); });
 }
 
-void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, std::string& lines) {
-  EmitCellLines(cell, settings, [&lines](std::string_view piece) { lines.append(piece); });
-}
-
 void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, LineBatch& batch) {
   // Most cells here are wrapped at blanks and hold no backslash, so no line break escape:
   // each line goes into the batch whole, its last blank found from the end.

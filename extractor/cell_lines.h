@@ -20,9 +20,6 @@ inline constexpr std::string_view CONTINUATION_INDENT = "  ";
 /// continuation string and every line but the first indented by two blanks.
 void WriteCell(std::string_view cell, const ExtractorSettings& settings, common::ByteSink& out);
 
-/// WriteCell into a text: the lines are appended to `lines`.
-void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, std::string& lines);
-
 /// WriteCell into a batch of lines, piece by piece: no text between.
 void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, LineBatch& batch);
 

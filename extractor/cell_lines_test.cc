@@ -58,9 +58,6 @@ TEST(WriteCellTest, Lines) {
     common::StringSink out;
     WriteCell(c.cell, settings, out);
     EXPECT_EQ(out.text, c.lines) << c.name;
-    std::string lines = "before|";
-    AppendCellLines(c.cell, settings, lines);
-    EXPECT_EQ(lines, "before|" + c.lines) << c.name << " (appended)";
     common::StringSink batched;
     {
       LineBatch batch(batched);

@@ -82,7 +82,8 @@ struct CellWork {
   std::size_t oneLineWidth = settings.wrap
                                  ? static_cast<std::size_t>(std::max(settings.wrapWidth, 1))
                                  : std::numeric_limits<std::size_t>::max();
-  // Cells of one block cleaned in vector registers (CleanBlockCell), straight into the batch.
+  // Cells of up to two mask blocks cleaned in vector registers (CleanBlockCell), straight
+  // into the batch.
   bool blockCleaning = HasBlockCleaning() && !settings.debugEcho;
 };
 

@@ -99,11 +99,7 @@ bool EndsVerbatim(std::string_view line, common::TextMode mode) {
 
 // Empties a text buffer; the room of a very long cell is given back.
 void ClearText(std::string& text) {
-  if (text.capacity() > kKeptTextRoom) {
-    std::string().swap(text);
-  } else {
-    text.clear();
-  }
+  common::ClearKeepingRoom(text, kKeptTextRoom);
 }
 
 void ClearPending(Scan& s) {

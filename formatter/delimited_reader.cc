@@ -26,11 +26,7 @@ bool HoldsText(std::string_view bytes) {
 }
 
 void ClearCell(std::string& cell) {
-  if (cell.capacity() > kKeptCellRoom) {
-    std::string().swap(cell);
-  } else {
-    cell.clear();
-  }
+  common::ClearKeepingRoom(cell, kKeptCellRoom);
 }
 
 // The UTF-8 byte order mark, skipped at the start of the input under /UTF8.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/early_end.h"
 #include "common/ordered_workers.h"
+#include "common/strings.h"
 #include "formatter/output.h"
 #include "formatter/rows.h"
 #include "formatter/run_context.h"
@@ -31,13 +33,6 @@ struct CellSlice {
   bool rowStart = false;  // the cell begins a row
 };
 
-// Empties a job's buffer for reuse; a buffer grown far beyond its usual size gives the
-// room back.
-void ReleaseLarge(std::string& text, std::size_t usual) {
-  if (text.capacity() > kKeptRoomFactor * usual) std::string().swap(text);
-  text.clear();
-}
-
 struct JobCells {
   std::string texts;
   std::vector<CellSlice> cells;
@@ -53,7 +48,7 @@ struct JobCells {
     return texts.size() >= tuning.jobTextSize || cells.size() >= kMostJobCells;
   }
   void Reset(const WorkerTuning& tuning) {
-    ReleaseLarge(texts, tuning.jobTextSize);
+    common::ClearKeepingRoom(texts, kKeptRoomFactor * tuning.jobTextSize);
     cells.clear();
   }
 };
@@ -166,6 +161,29 @@ void MeasurePiece(PieceJob& job, const common::CellStore& store, bool decimal,
 // more threads would slow down.
 constexpr unsigned kMostWrittenMeasureWorkers = 4;
 
+// Pieces of a table measured on workers, each reading its own piece of the store, and
+// merged in order into `into`.
+struct PieceMeasurers {
+  PieceMeasurers(unsigned count, const common::CellStore& store, bool decimal,
+                 common::TextMode mode, TableMeasure& into)
+      : pool(
+            count,
+            [&store, decimal, mode](PieceJob& job, unsigned) {
+              MeasurePiece(job, store, decimal, mode);
+            },
+            [&into](PieceJob& job) { MergeTableMeasure(into, job.measure); }) {}
+
+  // Measures the store's bytes [offset, offset + size), whole records.
+  void Submit(std::uint64_t offset, std::size_t size) {
+    job.offset = offset;
+    job.size = size;
+    pool.Submit(job);
+  }
+
+  common::OrderedWorkers<PieceJob> pool;
+  PieceJob job;
+};
+
 }  // namespace
 
 TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned workers) {
@@ -198,13 +216,9 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
   // record, each read by the worker that measures it.
   const WorkerTuning& tuning = ctx.workerTuning;
   const std::uint64_t end = store.Size();
-  common::OrderedWorkers<PieceJob> pool(
-      workers,
-      [&store, decimal, mode](PieceJob& job, unsigned) { MeasurePiece(job, store, decimal, mode); },
-      [&measure](PieceJob& job) { MergeTableMeasure(measure, job.measure); });
+  PieceMeasurers measurers(workers, store, decimal, mode, measure);
   const std::vector<std::uint64_t>& starts = store.PieceStarts();
   auto next = std::upper_bound(starts.begin(), starts.end(), position);
-  PieceJob job;
   while (position < end) {
     CheckEscape(ctx);
     std::uint64_t stop = end;
@@ -215,28 +229,16 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
         break;
       }
     }
-    job.offset = position;
-    job.size = static_cast<std::size_t>(stop - position);
-    pool.Submit(job);
+    measurers.Submit(position, static_cast<std::size_t>(stop - position));
     position = stop;
   }
-  pool.Finish();
+  measurers.pool.Finish();
   return measure;
 }
 
 // The pieces of a large table, measured on workers and merged in order.
-struct MeasureAsWritten::Workers {
-  Workers(unsigned count, const common::CellStore& store, bool decimal, common::TextMode mode,
-          TableMeasure& into)
-      : pool(
-            count,
-            [&store, decimal, mode](PieceJob& job, unsigned) {
-              MeasurePiece(job, store, decimal, mode);
-            },
-            [&into](PieceJob& job) { MergeTableMeasure(into, job.measure); }) {}
-
-  common::OrderedWorkers<PieceJob> pool;
-  PieceJob job;
+struct MeasureAsWritten::Workers : PieceMeasurers {
+  using PieceMeasurers::PieceMeasurers;
 };
 
 MeasureAsWritten::MeasureAsWritten(RunContext& ctx, const common::CellStore& store)
@@ -275,11 +277,8 @@ void MeasureAsWritten::Written(std::uint64_t offset, std::size_t size, std::stri
 
 void MeasureAsWritten::SubmitPending() {
   if (pendingSize_ == 0) return;
-  PieceJob& job = workers_->job;
-  job.offset = pendingOffset_;
-  job.size = pendingSize_;
-  pendingSize_ = 0;
-  workers_->pool.Submit(job);
+  const std::size_t size = std::exchange(pendingSize_, 0);
+  workers_->Submit(pendingOffset_, size);
 }
 
 void MeasureAsWritten::MeasureHere(std::string_view records) {
@@ -358,7 +357,7 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   const auto submit = [&] {
     pool.Submit(job);
     job.cells.Reset(tuning);
-    ReleaseLarge(job.output, tuning.jobOutputSize);
+    common::ClearKeepingRoom(job.output, kKeptRoomFactor * tuning.jobOutputSize);
     job.endsTable = false;
   };
 

@@ -25,7 +25,9 @@ struct WorkerTuning {
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
   bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)
-  std::size_t measurePieceSize = 128 << 10;  ///< store bytes a measuring job reads
+  /// Store bytes a measuring job reads at least: whole store pieces, up to the first piece
+  /// start this far on (with the store's 256 KiB pieces, one piece a job).
+  std::size_t measurePieceSize = 128 << 10;
   /// Store bytes a job of the measure as written reads (whole pieces, at least one).
   std::size_t measureWrittenSize = 256 << 10;
 };

@@ -50,7 +50,8 @@ struct RowCells {
   std::string line;  ///< the text line being built (its room reused line after line)
 };
 
-/// Reads the store a second time and writes the table row by row.
+/// Reads the store again (the layout measure read it first, unless it was measured as
+/// written) and writes the table row by row.
 void RowPass(RunContext& ctx, common::CellStore& store);
 
 /// Reads the store from its first record and calls `visit(record, text, startsRow)` for
