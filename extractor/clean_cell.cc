@@ -254,10 +254,6 @@ std::string_view Padded(std::string& buffer) {
   return std::string_view(buffer.data(), size);
 }
 
-std::string_view TrimmedBlanks(std::string_view cell) {
-  return TrimCellBlanks(cell);
-}
-
 }  // namespace
 
 void StartSurvey(CellSurvey& survey) {
@@ -318,9 +314,9 @@ void ConvertCodeBytes(std::string_view in, std::string& out) {
 std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& survey,
                                    CleanBuffers& buffers) {
   std::string_view cell = raw.substr(0, survey.cut);
-  if ((survey.roles & kSpecial) == 0) return TrimmedBlanks(cell);
+  if ((survey.roles & kSpecial) == 0) return TrimCellBlanks(cell);
   const std::size_t size = CleanBySurvey(cell, survey, buffers.text);
-  if (size != kNone) return TrimmedBlanks(std::string_view(buffers.text.data(), size));
+  if (size != kNone) return TrimCellBlanks(std::string_view(buffers.text.data(), size));
   // The code pairs can remove bytes of every role but not add any.
   if (survey.roles & ALL_PAIR_CODES) {
     buffers.pairs.assign(cell);
@@ -331,7 +327,7 @@ std::string_view CleanSurveyedCell(std::string_view raw, const CellSurvey& surve
     ConvertCodeBytes(cell, buffers.text);
     cell = Padded(buffers.text);
   }
-  return TrimmedBlanks(cell);
+  return TrimCellBlanks(cell);
 }
 
 namespace {
@@ -408,7 +404,7 @@ bool CleanInBits(std::string_view raw, Bits marked, const KindBits<Bits>& kinds,
   // What is written: the replacements at the openers, and the conversions outside spans.
   Bits events = openers | (converted & ~spans);
   if (events == 0) {
-    text = TrimmedBlanks(cell);
+    text = TrimCellBlanks(cell);
     return true;
   }
   constexpr std::size_t kRoom = kGrowth * SHORT_CELL_BYTES + kShortCopy + CLEAN_TEXT_PADDING;
@@ -438,7 +434,7 @@ bool CleanInBits(std::string_view raw, Bits marked, const KindBits<Bits>& kinds,
   }
   CopyGap(out + written, cell.data() + from, cell.size() - from);
   written += cell.size() - from;
-  text = TrimmedBlanks(std::string_view(out, written));
+  text = TrimCellBlanks(std::string_view(out, written));
   return true;
 }
 
@@ -469,7 +465,7 @@ bool CleanShortCell(std::string_view raw, std::uint64_t marked, std::uint64_t ma
 std::string_view CleanCellInto(std::string_view raw, CleanBuffers& buffers) {
   CellSurvey survey;
   SurveyCell(raw, survey);
-  if ((survey.roles & kSpecial) == 0) return TrimmedBlanks(raw.substr(0, survey.cut));
+  if ((survey.roles & kSpecial) == 0) return TrimCellBlanks(raw.substr(0, survey.cut));
   return CleanSurveyedCell(Padded(buffers.copy.assign(raw)), survey, buffers);
 }
 
