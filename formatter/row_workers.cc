@@ -203,7 +203,7 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
     CheckEscape(ctx);
     const int c = record.column;
     if (c >= 1 && c <= MAX_COLUMNS) {
-      if (previous > 0 && (c == 1 || c < previous)) headerRow = false;
+      if (previous > 0 && StartsRow(c, previous)) headerRow = false;
       previous = c;
       if (!headerRow && workers > 0) break;
     }
@@ -288,7 +288,7 @@ void MeasureAsWritten::MeasureHere(std::string_view records) {
         // The header row's cells join no number block.
         const int c = record.column;
         if (c >= 1 && c <= MAX_COLUMNS) {
-          if (previous_ > 0 && (c == 1 || c < previous_)) headerRow_ = false;
+          if (previous_ > 0 && StartsRow(c, previous_)) headerRow_ = false;
           previous_ = c;
         }
         MeasureRecord(measure_, record, text, decimal_ && !headerRow_, mode);

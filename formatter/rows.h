@@ -54,6 +54,12 @@ struct RowCells {
 /// written) and writes the table row by row.
 void RowPass(RunContext& ctx, common::CellStore& store);
 
+/// True when a record of column `column` (1..20) begins a row after one of column
+/// `previous`: column 1, or a column left of the one before; every pass cuts rows so.
+inline bool StartsRow(int column, int previous) {
+  return column == 1 || column < previous;
+}
+
 /// Reads the store from its first record and calls `visit(record, text, startsRow)` for
 /// each record of a column 1..20 (the others are skipped), `text` viewing its text until
 /// the next record; `startsRow`: the record begins a row (column 1, or a column left of the
@@ -67,7 +73,7 @@ void ForEachRowCell(common::CellStore& store, Visit&& visit) {
   while (store.NextView(record, text)) {
     const int c = record.column;
     if (c < 1 || c > MAX_COLUMNS) continue;
-    const bool startsRow = c == 1 || c < previous;
+    const bool startsRow = StartsRow(c, previous);
     previous = c;
     visit(record, text, startsRow);
   }
