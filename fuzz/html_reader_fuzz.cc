@@ -15,6 +15,7 @@
 #include "common/early_end.h"
 #include "common/keyboard.h"
 #include "common/test_dir.h"
+#include "common/text_width.h"
 #include "formatter/html_reader.h"
 #include "formatter/run_context.h"
 #include "formatter/settings.h"
@@ -35,14 +36,18 @@ std::string Draw(formatter::RunContext& ctx, formatter::SpanGrid grid) {
   return sink.text;
 }
 
-void CheckWidths(const std::string& drawn, const std::string& document) {
+// Every line of `drawn` has one display width (in UTF-8 a box-drawing character is three
+// bytes and one column).
+void CheckWidths(const std::string& drawn, const std::string& document, common::TextMode mode) {
   std::size_t width = std::string::npos;
   for (std::size_t p = 0; p < drawn.size();) {
     const std::size_t end = drawn.find("\r\n", p);
     FUZZ_CHECK(end != std::string::npos, "a line without its end");
-    if (width == std::string::npos) width = end - p;
-    FUZZ_CHECK(end - p == width, "lines of different widths in\n" + fuzz::Escaped(drawn, 4000) +
-                                     "\nfrom " + fuzz::Escaped(document));
+    const std::size_t lineWidth =
+        common::TextWidth(std::string_view(drawn).substr(p, end - p), mode);
+    if (width == std::string::npos) width = lineWidth;
+    FUZZ_CHECK(lineWidth == width, "lines of different widths in\n" + fuzz::Escaped(drawn, 4000) +
+                                       "\nfrom " + fuzz::Escaped(document));
     p = end + 2;
   }
 }
@@ -97,14 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       s.width = width;
       s.pageWidth = width;
       const std::string drawnText = Draw(ctx, grid);
-      if (!utf8) CheckWidths(drawnText, document);
+      if (!utf8) CheckWidths(drawnText, document, common::TextMode::BYTES);
 
       formatter::SpanGrid tokens = grid;
       for (std::size_t i = 0; i < tokens.cells.size(); ++i) tokens.cells[i].text = Token(i);
       s.width = 1000;
       s.pageWidth = 1000;
       const std::string drawn = Draw(ctx, tokens);
-      CheckWidths(drawn, document);
+      CheckWidths(drawn, document, utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES);
       for (std::size_t i = 0; i < tokens.cells.size(); ++i) {
         FUZZ_CHECK(Occurrences(drawn, Token(i)) == 1,
                    "cell " + std::to_string(i) + " not drawn once in\n" +
