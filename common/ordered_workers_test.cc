@@ -9,7 +9,10 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/test_cpus.h"
 
 namespace common {
 namespace {
@@ -115,18 +118,9 @@ TEST(OrderedWorkersTest, WorkerCountFollowsTheAllowedCpus) {
   const unsigned cpus = static_cast<unsigned>(CPU_COUNT(&before));
   EXPECT_EQ(UsableCpuCount(), cpus);
   EXPECT_EQ(WorkerCountFor(3), cpus < 2 ? 0u : std::min(cpus - 1, 3u));
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &before)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const unsigned usable = UsableCpuCount();
-  const unsigned workers = WorkerCountFor(3);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  const auto [usable, workers] = OnOneCpu([] {
+    return std::pair{UsableCpuCount(), WorkerCountFor(3)};
+  });
   EXPECT_EQ(usable, 1u);
   EXPECT_EQ(workers, 0u);
 }

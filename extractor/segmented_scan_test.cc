@@ -1,7 +1,6 @@
 #include "extractor/segmented_scan.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <random>
@@ -10,6 +9,7 @@
 
 #include "common/console.h"
 #include "common/early_end.h"
+#include "common/test_cpus.h"
 
 namespace extractor {
 namespace {
@@ -318,20 +318,7 @@ TEST(ScanDocumentInSegmentsTest, AWriteFailureEndsTheScan) {
 
 // A process that may run on one CPU scans on its own thread, whatever the machine has.
 TEST(SegmentWorkerCountTest, NoWorkersOnOneAllowedCpu) {
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &before)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const std::size_t workers = SegmentWorkerCount();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-  EXPECT_EQ(workers, 0u);
+  EXPECT_EQ(common::OnOneCpu([] { return SegmentWorkerCount(); }), 0u);
 }
 
 }  // namespace
