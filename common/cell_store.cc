@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,15 @@ namespace {
 
 constexpr size_t kBuffer = 1 << 18;
 constexpr size_t kHeader = CELL_RECORD_HEADER;
+
+// Writes a record's header at `to`, field by field: a header put together elsewhere and
+// copied in one load would wait for its narrow stores to retire.
+void PutRecordHeader(char* to, int column, int align, bool dataText, std::uint64_t size) {
+  to[0] = static_cast<char>(ColumnCode(column));
+  to[1] = static_cast<char>(align);
+  to[2] = dataText ? 1 : 0;
+  std::memcpy(to + 3, &size, sizeof size);
+}
 
 }  // namespace
 
@@ -80,7 +90,9 @@ void CellStore::Clear() {
   readPos_ = 0;
   readOffset_ = 0;
   count_ = 0;
-  pieceStarts_.clear();
+  marks_.clear();
+  nextMark_ = 0;
+  lastColumn_ = 0;
   if (fileSize_ > 0 && ::ftruncate(fd_, 0) != 0) FailIo("write", directory_, errno);
   fileSize_ = 0;
 }
@@ -102,27 +114,35 @@ void CellStore::WriteAt(std::string_view bytes) {
 void CellStore::FlushWrites() {
   if (writeUsed_ == 0) return;
   const std::uint64_t start = fileSize_;
-  pieceStarts_.push_back(start);
   const std::string_view bytes(writeBuffer_.get(), writeUsed_);
   writeUsed_ = 0;
   WriteAt(bytes);
   if (watcher_ != nullptr) watcher_->Written(start, bytes.size(), bytes);
 }
 
+void CellStore::MarkRecord(std::uint64_t offset) {
+  marks_.push_back(offset << kMarkColumnBits | static_cast<std::uint64_t>(lastColumn_));
+  nextMark_ = offset + markInterval_;
+}
+
+std::size_t CellStore::MarksUpTo(std::uint64_t offset) const {
+  const std::uint64_t key = offset << kMarkColumnBits | kMarkColumnMask;
+  return static_cast<std::size_t>(std::upper_bound(marks_.begin(), marks_.end(), key) -
+                                  marks_.begin());
+}
+
 void CellStore::AppendParts(int column, int align, std::string_view head, std::string_view tail,
                             bool dataText) {
-  char header[kHeader];
-  header[0] = static_cast<char>(ColumnCode(column));
-  header[1] = static_cast<char>(align);
-  header[2] = dataText ? 1 : 0;
   const std::uint64_t size = head.size() + tail.size();
-  std::memcpy(header + 3, &size, sizeof size);
   if (writeUsed_ + kHeader + size > writeBufferSize_) {
     FlushWrites();
     if (kHeader + size > writeBufferSize_) {
       // A record larger than the buffer goes straight to the file, a piece of its own.
       const std::uint64_t start = fileSize_;
-      pieceStarts_.push_back(start);
+      MarkRecord(start);
+      if (column >= 1 && column <= STORE_COLUMNS) lastColumn_ = column;
+      char header[kHeader];
+      PutRecordHeader(header, column, align, dataText, size);
       WriteAt(std::string_view(header, kHeader));
       WriteAt(head);
       WriteAt(tail);
@@ -134,9 +154,12 @@ void CellStore::AppendParts(int column, int align, std::string_view head, std::s
     }
   }
   if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(writeBufferSize_);
+  const std::uint64_t offset = fileSize_ + writeUsed_;
+  if (writeUsed_ == 0 || offset >= nextMark_) MarkRecord(offset);
+  if (column >= 1 && column <= STORE_COLUMNS) lastColumn_ = column;
   // Copied in place: most records are short, and the buffer's room is known.
   char* to = writeBuffer_.get() + writeUsed_;
-  std::memcpy(to, header, kHeader);
+  PutRecordHeader(to, column, align, dataText, size);
   if (!head.empty()) std::memcpy(to + kHeader, head.data(), head.size());
   if (!tail.empty()) std::memcpy(to + kHeader + head.size(), tail.data(), tail.size());
   writeUsed_ += kHeader + static_cast<std::size_t>(size);

@@ -41,12 +41,23 @@ class StoreWatcher {
   virtual void Cleared() = 0;
 };
 
+/// Columns 1..STORE_COLUMNS are a table's; a record of another column belongs to no row.
+inline constexpr int STORE_COLUMNS = 20;
+
+/// A record at which reading may begin, with what the rows before it leave behind.
+struct RecordMark {
+  std::uint64_t offset = 0;  ///< file offset of the record
+  /// The column of the last record of a table column before it; 0: none.
+  int previousColumn = 0;
+};
+
 /// The scratch store of one run.
 class CellStore {
  public:
-  /// A store that writes its records `writeBufferSize` bytes at a time (tests cut a small
-  /// table into many pieces with a small buffer).
-  explicit CellStore(std::size_t writeBufferSize = 1 << 18) : writeBufferSize_(writeBufferSize) {}
+  /// A store that writes its records `writeBufferSize` bytes at a time and marks a record
+  /// at least every `markInterval` bytes (tests cut a small table into many pieces).
+  explicit CellStore(std::size_t writeBufferSize = 1 << 18, std::size_t markInterval = 1 << 15)
+      : writeBufferSize_(writeBufferSize), markInterval_(markInterval) {}
   CellStore(const CellStore&) = delete;
   CellStore& operator=(const CellStore&) = delete;
   /// Closes and removes the file.
@@ -75,10 +86,17 @@ class CellStore {
   /// in `text`, which stays valid until the next read; copies only a record that crosses
   /// the read buffer's end.  False at the end.
   bool NextView(CellRecord& record, std::string_view& text);
-  /// The file offsets at which the buffers written so far begin: each begins with a record,
-  /// and one begins at least every write buffer of records, so the store can be read in pieces
-  /// on several threads (ReadPiece, ForEachRecord).
-  const std::vector<std::uint64_t>& PieceStarts() const { return pieceStarts_; }
+  /// The marks of the records appended so far, in file order: the first record, the first
+  /// of each write buffer and of each record longer than it, and one at least every mark
+  /// interval, so that the store can be read in pieces on several threads (ReadPiece,
+  /// ForEachRecord).
+  std::size_t MarkCount() const { return marks_.size(); }
+  /// Mark `i` (< MarkCount()).
+  RecordMark Mark(std::size_t i) const {
+    return {marks_[i] >> kMarkColumnBits, static_cast<int>(marks_[i] & kMarkColumnMask)};
+  }
+  /// The number of marks at or before file offset `offset`.
+  std::size_t MarksUpTo(std::uint64_t offset) const;
   /// The bytes on disk (every record appended, after Rewind).
   std::uint64_t Size() const { return fileSize_; }
   /// The file offset of the record that Next or NextView reads next.
@@ -103,6 +121,7 @@ class CellStore {
 
  private:
   void FlushWrites();
+  void MarkRecord(std::uint64_t offset);
   void AppendParts(int column, int align, std::string_view head, std::string_view tail,
                    bool dataText);
   void WriteAt(std::string_view bytes);  // at the end of the file
@@ -119,7 +138,15 @@ class CellStore {
   std::uint64_t count_ = 0;
   std::string readBuffer_;
   std::size_t writeBufferSize_;
-  std::vector<std::uint64_t> pieceStarts_;
+  // Marks packed as offset << kMarkColumnBits | previous column: 8 bytes each, a store
+  // of many GB keeps them in a few MB.
+  static constexpr int kMarkColumnBits = 5;
+  static constexpr std::uint64_t kMarkColumnMask = (1u << kMarkColumnBits) - 1;
+  static_assert(STORE_COLUMNS <= static_cast<int>(kMarkColumnMask));
+  std::size_t markInterval_;
+  std::vector<std::uint64_t> marks_;
+  std::uint64_t nextMark_ = 0;  // a record from this offset on is marked
+  int lastColumn_ = 0;          // column of the last record of a table column
   StoreWatcher* watcher_ = nullptr;
   std::string crossing_;  // a record's text that crosses the read buffer's end (NextView)
   size_t readPos_ = 0;

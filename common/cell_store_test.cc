@@ -198,11 +198,12 @@ TEST(CellStoreTest, FolderWithTrailingSlashIsNamedAsGiven) {
 namespace common {
 namespace {
 
-// Reads the store piece by piece, between its piece starts, handing every record to `use`;
+// Reads the store piece by piece, between its marks, handing every record to `use`;
 // false when a piece ends inside a record.
 template <class Use>
 bool ReadEveryPiece(const CellStore& store, Use&& use) {
-  std::vector<std::uint64_t> starts = store.PieceStarts();
+  std::vector<std::uint64_t> starts;
+  for (std::size_t m = 0; m < store.MarkCount(); ++m) starts.push_back(store.Mark(m).offset);
   starts.push_back(store.Size());
   std::string bytes;
   bool whole = true;
@@ -213,8 +214,8 @@ bool ReadEveryPiece(const CellStore& store, Use&& use) {
   return whole;
 }
 
-// Read piece by piece, between the piece starts, the store gives back every record in
-// order: pieces begin with a record, also around a text longer than the write buffer.
+// Read piece by piece, between the marks, the store gives back every record in order:
+// marks are records, also around a text longer than the write buffer.
 TEST(CellStorePiecesTest, PiecesHoldWholeRecords) {
   TestDir dir;
   CellStore store(32);
@@ -228,8 +229,8 @@ TEST(CellStorePiecesTest, PiecesHoldWholeRecords) {
     }
   }
   store.Rewind();
-  ASSERT_GT(store.PieceStarts().size(), 3u);
-  EXPECT_EQ(store.PieceStarts().front(), 0u);
+  ASSERT_GT(store.MarkCount(), 3u);
+  EXPECT_EQ(store.Mark(0).offset, 0u);
   std::string read;
   EXPECT_TRUE(ReadEveryPiece(store, [&read](const CellRecord& r, std::string_view t) {
     read += std::to_string(r.column) + (r.dataText ? "d" : "m") + std::string(t) + "|";
@@ -274,6 +275,55 @@ TEST(CellStorePiecesTest, JoinedRecordsReadBackWhole) {
   }));
   EXPECT_EQ(read, expected);
   EXPECT_EQ(store.Count(), std::size(parts));
+}
+
+}  // namespace
+}  // namespace common
+
+namespace common {
+namespace {
+
+// Marks fall on records at least every mark interval and at every write buffer, each with
+// the last table column before it; a store emptied starts them again.
+TEST(CellStorePiecesTest, MarksCarryTheColumnBefore) {
+  TestDir dir;
+  for (const std::size_t buffer : {std::size_t{40}, std::size_t{1} << 16}) {
+    CellStore store(buffer, 30);
+    store.Create(dir.Path());
+    for (int round = 0; round < 2; ++round) {
+      store.Clear();
+      const int columns[] = {1, 2, 0, 3, 21, 1, 5, 5, 2, 20, 1, 4};
+      std::vector<std::uint64_t> offsets;
+      std::vector<int> before;  // the last column 1..20 before each record
+      int last = 0;
+      for (int i = 0; i < 40; ++i) {
+        const int c = columns[i % std::size(columns)];
+        before.push_back(last);
+        store.Append(c, 1, std::string(static_cast<std::size_t>(i % 9), 'x'));
+        if (c >= 1 && c <= STORE_COLUMNS) last = c;
+      }
+      store.Rewind();
+      CellRecord record;
+      std::string_view text;
+      for (std::uint64_t at = store.Position(); store.NextView(record, text); at = store.Position())
+        offsets.push_back(at);
+      ASSERT_EQ(offsets.size(), before.size());
+      ASSERT_GT(store.MarkCount(), 2u);
+      std::uint64_t lastMark = 0;
+      for (std::size_t m = 0, r = 0; r < offsets.size(); ++r) {
+        const bool marked = m < store.MarkCount() && store.Mark(m).offset == offsets[r];
+        if (r == 0 || offsets[r] >= lastMark + 30) {
+          EXPECT_TRUE(marked) << "record " << r;
+        }
+        if (!marked) continue;
+        EXPECT_EQ(store.Mark(m).previousColumn, before[r]) << "record " << r;
+        EXPECT_EQ(store.MarksUpTo(offsets[r]), m + 1);
+        EXPECT_EQ(store.MarksUpTo(offsets[r] - (r > 0 ? 1 : 0)), r > 0 ? m : 1);
+        lastMark = offsets[r];
+        ++m;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -18,12 +18,10 @@ namespace {
 
 // The most worker threads a table gets: beyond them the writing thread is the bottleneck.
 constexpr unsigned kMostWorkers = 8;
-// A job holds at most this many cells, however short.
-constexpr std::size_t kMostJobCells = 8192;
 // A recycled job whose buffers grew beyond this many times their usual size gives the room back.
 constexpr std::size_t kKeptRoomFactor = 4;
 
-// Cells of one job, their texts back to back.
+// The cells of a job's rows, viewed in the store bytes it read.
 struct CellSlice {
   std::size_t offset = 0;
   std::size_t size = 0;
@@ -34,18 +32,11 @@ struct CellSlice {
 };
 
 struct JobCells {
-  std::string texts;
+  std::string texts;  // the store bytes read, records whole
   std::vector<CellSlice> cells;
 
-  void Add(std::string_view text, int column, int align, bool dataText, bool rowStart) {
-    cells.push_back({texts.size(), text.size(), column, align, dataText, rowStart});
-    texts.append(text);
-  }
   std::string_view Text(const CellSlice& cell) const {
     return std::string_view(texts).substr(cell.offset, cell.size);
-  }
-  bool Full(const WorkerTuning& tuning) const {
-    return texts.size() >= tuning.jobTextSize || cells.size() >= kMostJobCells;
   }
   void Reset(const WorkerTuning& tuning) {
     common::ClearKeepingRoom(texts, kKeptRoomFactor * tuning.jobTextSize);
@@ -53,13 +44,88 @@ struct JobCells {
   }
 };
 
+// The rows that begin in the store bytes [begin, end): a worker reads them, on past `end`
+// to the last record of the last row, and renders them.
 struct RowJob {
+  std::uint64_t begin = 0;  // a record's offset
+  std::uint64_t end = 0;    // a record's offset, or the store's end
+  int previous = 0;         // column of the last record of a table column before `begin`
   JobCells cells;
   bool endsTable = false;     // the job's last row is the table's last row
   std::string output;         // the rendered rows, line ends included
   std::size_t lines = 0;      // lines in `output`
   std::size_t cellsDone = 0;  // cells whose rows are in `output`; the taker renders the rest
 };
+
+// The first mark from mark `next` on that lies at least `size` bytes past `from`, `next`
+// moved past it; when there is none, the store's end.
+common::RecordMark JobEnd(const common::CellStore& store, std::size_t& next, std::uint64_t from,
+                          std::size_t size) {
+  while (next < store.MarkCount()) {
+    const common::RecordMark mark = store.Mark(next++);
+    if (mark.offset - from >= size) return mark;
+  }
+  return {store.Size(), 0};
+}
+
+// What StartsRow compares a row's first record with: MAX_COLUMNS + 1 before any record.
+int PreviousColumn(const common::RecordMark& mark) {
+  return mark.previousColumn == 0 ? MAX_COLUMNS + 1 : mark.previousColumn;
+}
+
+// Store bytes read past a job's end at first for its last row; doubled while it goes on.
+constexpr std::size_t kFirstTailRead = 4096;
+
+// Reads the job's store bytes and cuts them into its rows' cells, as ForEachRowCell cuts
+// them: the records before its first row start are the last row of the job before.
+void ReadJobCells(RowJob& job, const common::CellStore& store, std::string& tail) {
+  static_assert(MAX_COLUMNS == common::STORE_COLUMNS);
+  JobCells& cells = job.cells;
+  std::string& bytes = cells.texts;
+  cells.cells.clear();
+  job.endsTable = false;
+  store.ReadPiece(job.begin, static_cast<std::size_t>(job.end - job.begin), bytes);
+  const std::uint64_t storeEnd = store.Size();
+  std::uint64_t readEnd = job.end;
+  std::size_t tailRead = kFirstTailRead;
+  int previous = job.previous;
+  bool open = false;  // a row of this job has begun
+  std::size_t pos = 0;
+  common::CellRecord record;
+  for (;;) {
+    while (bytes.size() - pos >= common::CELL_RECORD_HEADER) {
+      const std::uint64_t size = common::ReadRecordHeader(bytes.data() + pos, record);
+      const std::size_t text = pos + common::CELL_RECORD_HEADER;
+      if (size > bytes.size() - text) break;  // read on for the rest
+      const std::size_t at = pos;
+      pos = text + static_cast<std::size_t>(size);
+      const int c = record.column;
+      if (c < 1 || c > MAX_COLUMNS) continue;
+      const bool startsRow = StartsRow(c, previous);
+      previous = c;
+      if (startsRow) {
+        if (job.begin + at >= job.end) return;  // the next job's row
+        open = true;
+      }
+      if (open) {
+        cells.cells.push_back(
+            {text, static_cast<std::size_t>(size), c, record.align, record.dataText, startsRow});
+      }
+    }
+    if (readEnd == storeEnd) {
+      if (pos != bytes.size()) common::FailIo("read", store.Directory(), EIO);
+      job.endsTable = true;
+      return;
+    }
+    if (!open && job.begin + pos >= job.end) return;  // no row begins here
+    const std::size_t more =
+        static_cast<std::size_t>(std::min<std::uint64_t>(tailRead, storeEnd - readEnd));
+    store.ReadPiece(readEnd, more, tail);
+    bytes.append(tail);
+    readEnd += more;
+    tailRead *= 2;
+  }
+}
 
 // The end of the row that begins at cell `from`.
 std::size_t RowEnd(const std::vector<CellSlice>& cells, std::size_t from) {
@@ -217,18 +283,10 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
   const WorkerTuning& tuning = ctx.workerTuning;
   const std::uint64_t end = store.Size();
   PieceMeasurers measurers(workers, store, decimal, mode, measure);
-  const std::vector<std::uint64_t>& starts = store.PieceStarts();
-  auto next = std::upper_bound(starts.begin(), starts.end(), position);
+  std::size_t next = store.MarksUpTo(position);
   while (position < end) {
     CheckEscape(ctx);
-    std::uint64_t stop = end;
-    while (next != starts.end()) {
-      const std::uint64_t start = *next++;
-      if (start - position >= tuning.measurePieceSize) {
-        stop = start;
-        break;
-      }
-    }
+    const std::uint64_t stop = JobEnd(store, next, position, tuning.measurePieceSize).offset;
     measurers.Submit(position, static_cast<std::size_t>(stop - position));
     position = stop;
   }
@@ -330,11 +388,47 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   const WorkerTuning& tuning = ctx.workerTuning;
   const common::TextMode mode =
       ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+
+  // The first row is read and written here; `at` ends as the offset of the second row's
+  // first record (the store's end when there is none), `previous` as the column before it.
+  const std::uint64_t end = store.Size();
+  std::uint64_t at = end;
+  int previous = MAX_COLUMNS + 1;
+  bool open = false;
+  common::CellRecord record;
+  std::string_view text;
+  store.Rewind();
+  for (std::uint64_t position = store.Position(); store.NextView(record, text);
+       position = store.Position()) {
+    CheckEscape(ctx);
+    const int c = record.column;
+    if (c < 1 || c > MAX_COLUMNS) continue;
+    const bool startsRow = StartsRow(c, previous);
+    if (startsRow && open) {
+      at = position;
+      break;
+    }
+    previous = c;
+    if (startsRow) {
+      open = true;
+      ClearRowCells(row);
+    }
+    SetRowCell(row, c, text, record.align, record.dataText, mode);
+  }
+  if (at == end) {
+    row.lastRow = true;
+    if (open) RenderRow(ctx);
+    ReleaseRowCells(row);
+    return;
+  }
+  RenderRow(ctx);
+
+  // The rest in jobs of whole marks, each read by the worker that renders it.
   const std::size_t margin = CentreMargin(ctx.settings, ctx.layout);
   const RowRenderer renderer{ctx.settings, ctx.layout, tuning, mode, margin};
-
-  // Each worker's row, its border lines drawn once.
+  // Each worker's row, its border lines drawn once, and its tail buffer.
   std::vector<RowCells> rows(workers);
+  std::vector<std::string> tails(workers);
   // The jobs are written on the taking thread, which alone touches the output, the page
   // counts and ctx.row from the first job on.
   const auto take = [&ctx, mode](RowJob& job) {
@@ -351,44 +445,29 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   };
   common::OrderedWorkers<RowJob> pool(
       workers,
-      [&renderer, &rows](RowJob& job, unsigned worker) { renderer.Render(job, rows[worker]); },
+      [&renderer, &rows, &tails, &store](RowJob& job, unsigned worker) {
+        ReadJobCells(job, store, tails[worker]);
+        renderer.Render(job, rows[worker]);
+      },
       take);
   RowJob job;
-  const auto submit = [&] {
+  std::size_t next = store.MarksUpTo(at);
+  while (at < end) {
+    CheckEscape(ctx);
+    const common::RecordMark stop = JobEnd(store, next, at, tuning.jobTextSize);
+    job.begin = at;
+    job.end = stop.offset;
+    job.previous = previous;
+    // Room for a job and its first tail read, taken here: buffers that grew on whichever
+    // worker had them would spread over every worker's allocator arena.
+    job.cells.texts.reserve(2 * tuning.jobTextSize + kFirstTailRead);
     pool.Submit(job);
     job.cells.Reset(tuning);
     common::ClearKeepingRoom(job.output, kKeptRoomFactor * tuning.jobOutputSize);
-    job.endsTable = false;
-  };
-
-  bool header = true;  // the first row is collected here and written at once
-  bool open = false;
-  ForEachRowCell(store,
-                 [&](const common::CellRecord& record, std::string_view text, bool startsRow) {
-                   CheckEscape(ctx);
-                   if (header) {
-                     if (!startsRow || !open) {
-                       if (startsRow) {
-                         open = true;
-                         ClearRowCells(row);
-                       }
-                       SetRowCell(row, record.column, text, record.align, record.dataText, mode);
-                       return;
-                     }
-                     RenderRow(ctx);
-                     header = false;
-                   }
-                   if (startsRow && job.cells.Full(tuning)) submit();
-                   job.cells.Add(text, record.column, record.align, record.dataText, startsRow);
-                 });
-  if (header) {
-    row.lastRow = true;
-    if (open) RenderRow(ctx);
-  } else {
-    job.endsTable = true;
-    submit();
-    pool.Finish();
+    at = stop.offset;
+    previous = PreviousColumn(stop);
   }
+  pool.Finish();
   ReleaseRowCells(row);
 }
 

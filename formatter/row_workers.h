@@ -21,13 +21,13 @@ struct RunContext;
 struct WorkerTuning {
   int threads = -1;                       ///< worker threads; -1: one less than the CPUs, at most 8
   std::uint64_t minCells = 16384;         ///< a table of fewer cells stays on one thread
-  std::size_t jobTextSize = 32 << 10;     ///< cell text bytes that fill a job
+  std::size_t jobTextSize = 32 << 10;     ///< store bytes a row job reads at least (whole marks)
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
   bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)
-  /// Store bytes a measuring job reads at least: whole store pieces, up to the first piece
-  /// start this far on (with the store's 256 KiB pieces, one piece a job).
-  std::size_t measurePieceSize = 128 << 10;
+  /// Store bytes a measuring job reads at least: from a store mark to the first mark this
+  /// far on.
+  std::size_t measurePieceSize = 256 << 10;
   /// Store bytes a job of the measure as written reads (whole pieces, at least one).
   std::size_t measureWrittenSize = 256 << 10;
 };

@@ -102,7 +102,8 @@ struct RunResult {
 };
 
 RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
-                 std::size_t storeBuffer = 1 << 16, bool measureAsWritten = false) {
+                 std::size_t storeBuffer = 1 << 16, bool measureAsWritten = false,
+                 std::size_t markInterval = 1 << 15) {
   common::NoKeyboard keys;
   common::StringSink consoleText;
   common::Console console(consoleText, common::ConsoleMode{});
@@ -111,7 +112,7 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
   ctx.output = &output;
   ctx.settings = table.settings;
   ctx.workerTuning = tuning;
-  common::CellStore store(storeBuffer);
+  common::CellStore store(storeBuffer, markInterval);
   store.Create(::testing::TempDir());
   MeasureAsWritten measuring(ctx, store);
   if (measureAsWritten) {
@@ -127,9 +128,10 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
 }
 
 // The threaded measure and row pass write what one thread writes, line by line or in
-// gathered rows, whatever the job sizes:
-// jobs of one cell, jobs cut inside and between rows, output limits small enough that the
-// writing thread renders some rows itself, and store pieces of one record or of many.
+// gathered rows, whatever the job sizes: jobs of one record, jobs that begin inside a row
+// or hold no row start, rows read on far past a job's end, output limits small enough that
+// the writing thread renders some rows itself, and store pieces and marks of one record or
+// of many.
 TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
   std::mt19937 random(20261221);
   for (int i = 0; i < 400; ++i) {
@@ -151,6 +153,11 @@ TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
     ASSERT_EQ(got.output, expected.output) << "table " << i;
     ASSERT_EQ(got.console, expected.console) << "table " << i;
     ASSERT_EQ(got.lines, expected.lines) << "table " << i;
+    // Marks inside a large write buffer, a few records apart or one.
+    const RunResult marked =
+        Render(table, threaded, 1 << 16, false, static_cast<std::size_t>(1 + (i * 29) % 120));
+    ASSERT_EQ(marked.output, expected.output) << "table " << i;
+    ASSERT_EQ(marked.lines, expected.lines) << "table " << i;
     // Measured as the store writes: on this thread, then on workers from a cell count on,
     // in runs of one piece or of several.
     WorkerTuning watched = i % 3 == 0 ? plain : threaded;
