@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -62,15 +63,16 @@ class OrderedWorkers {
   ~OrderedWorkers() { Stop(); }
 
   /// Queues `job`, swapped with a used one, which `job` then holds; when the ring is full,
-  /// waits until half of it is free.
+  /// waits until a quarter of it is free.
   void Submit(Job& job) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // Waking a sleeping thread takes tens of microseconds: the submitter sleeps once for
-      // half a ring, not once a job.
+      // a few jobs, not once a job, and refills while most of the ring is still queued, so
+      // that a user faster than the workers does not run dry while they catch up.
       if (submitted_ - taken_ == slots_.size()) {
         waiting_ = true;
-        freed_.wait(lock, [this] { return failure_ || InFlight() <= slots_.size() / 2; });
+        freed_.wait(lock, [this] { return failure_ || HasRoom(); });
         waiting_ = false;
       }
       if (failure_) std::rethrow_exception(failure_);
@@ -119,6 +121,10 @@ class OrderedWorkers {
   }
 
   std::size_t InFlight() const { return submitted_ - taken_; }
+  // A quarter of the ring (at least one slot) is free.
+  bool HasRoom() const {
+    return InFlight() + std::max<std::size_t>(1, slots_.size() / 4) <= slots_.size();
+  }
   struct Slot {
     Job job;
     bool done = false;  // worked on; which slot is queued or in use follows from the counters
@@ -177,7 +183,7 @@ class OrderedWorkers {
           stopping_ = true;
         }
         ++taken_;
-        wake = waiting_ && (failure || InFlight() <= slots_.size() / 2 || taken_ == submitted_);
+        wake = waiting_ && (failure || HasRoom() || taken_ == submitted_);
       }
       if (wake) freed_.notify_one();
       if (failure) queued_.notify_all();
