@@ -14,6 +14,7 @@
 #endif
 
 #include "common/early_end.h"
+#include "common/ordered_workers.h"
 #include "common/process.h"
 #include "common/std_streams.h"
 #include "common/strings.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr size_t kWriteBuffer = 1 << 16;
 // Large reads: the scans are cheap per byte, so the system call per block shows.
 constexpr size_t kReadBuffer = 1 << 18;
+// Files from this size on are read ahead on a thread of their own when there is a CPU for it.
+constexpr std::uint64_t kReadAheadFrom = 4 << 20;
+// Room before each block read ahead for the unread end of the block before (a line cut by
+// the block's start); a longer end is copied the slow way.
+constexpr size_t kFrontRoom = 1 << 14;
 
 // Writes all of `bytes`; returns 0 or the errno of the failure.
 int WriteAll(int fd, std::string_view bytes) {
@@ -164,6 +170,7 @@ bool StringLineSource::ReadLineView(std::string_view& line) {
 }
 
 InputFile::~InputFile() {
+  readAhead_.reset();
   if (fd_ >= 0 && owned_) ::close(fd_);
 }
 
@@ -183,6 +190,8 @@ void InputFile::OpenStandardInput(std::string_view shownName) {
 }
 
 void InputFile::Adopt(int fd, bool owned) {
+  readAhead_.reset();
+  readAheadTried_ = false;
   fd_ = fd;
   owned_ = owned;
   struct stat st {};
@@ -203,6 +212,8 @@ bool InputFile::IsTerminal() const {
 // only when they fill it (a line longer than the buffer).  False at the end.
 bool InputFile::Fill() {
   if (eof_) return false;
+  if (!readAheadTried_) MaybeReadAhead();
+  if (readAhead_ != nullptr) return FillAhead();
   if (pos_ > 0) {
     std::char_traits<char>::move(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
@@ -218,6 +229,46 @@ bool InputFile::Fill() {
   end_ += static_cast<size_t>(n);
   if (n == 0) eof_ = true;
   return n > 0;
+}
+
+void InputFile::MaybeReadAhead() {
+  readAheadTried_ = true;
+  if (!regular_ || size_ < kReadAheadFrom || WorkerCountFor(1) == 0) return;
+  try {
+    readAhead_ = std::make_unique<ReadAhead>(fd_, kReadBuffer, kFrontRoom);
+  } catch (const std::system_error&) {
+    // No thread to spare: the file is read here.
+  }
+}
+
+// Takes the next block read ahead and puts the unread bytes in front of it.
+bool InputFile::FillAhead() {
+  int error = 0;
+  const size_t size = readAhead_->Take(spare_, error);
+  if (error != 0) FailIo("read", name_, error);
+  lineEndsKnown_ = false;
+  if (size == 0) {
+    eof_ = true;
+    readAhead_.reset();
+    spare_ = std::string();
+    return false;
+  }
+  const size_t unread = end_ - pos_;
+  if (unread <= kFrontRoom) {
+    std::memcpy(spare_.data() + kFrontRoom - unread, buffer_.data() + pos_, unread);
+    buffer_.swap(spare_);
+    pos_ = kFrontRoom - unread;
+    end_ = kFrontRoom + size;
+    return true;
+  }
+  // A long line: the block is copied after it (the buffer doubles, so a line of any
+  // length costs its size).
+  if (pos_ > 0) std::char_traits<char>::move(buffer_.data(), buffer_.data() + pos_, unread);
+  if (buffer_.size() < unread + size) buffer_.resize(std::max(unread + size, 2 * buffer_.size()));
+  std::memcpy(buffer_.data() + unread, spare_.data() + kFrontRoom, size);
+  pos_ = 0;
+  end_ = unread + size;
+  return true;
 }
 
 // The first LF at or after `from` when the bits of the current 64 bytes show one, else
@@ -268,13 +319,14 @@ bool InputFile::ReadLineView(std::string_view& line) {
       pos_ = end + 1;
       return true;
     }
-    scanned = end_ - pos_;  // where the unscanned bytes begin once Fill has moved them
+    const size_t scannedPastPos = end_ - pos_;  // Fill may move the unread bytes
     if (!Fill()) {
       if (pos_ >= end_) return false;
       line = std::string_view(buffer_.data() + pos_, end_ - pos_);
       pos_ = end_;
       return true;
     }
+    scanned = pos_ + scannedPastPos;
   }
 }
 
@@ -334,10 +386,15 @@ size_t InputFile::Read(std::string& out, size_t count) {
 
 size_t InputFile::ReadInto(char* to, size_t count) {
   size_t done = 0;
-  if (pos_ < end_) {
-    done = std::min(count, end_ - pos_);
-    std::memcpy(to, buffer_.data() + pos_, done);
-    pos_ += done;
+  for (;;) {
+    if (pos_ < end_) {
+      const size_t take = std::min(count - done, end_ - pos_);
+      std::memcpy(to + done, buffer_.data() + pos_, take);
+      pos_ += take;
+      done += take;
+    }
+    // Once blocks are read ahead, the file is read through them.
+    if (done == count || readAhead_ == nullptr || !Fill()) break;
   }
   while (done < count && !eof_) {
     ssize_t n;

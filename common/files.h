@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/byte_sink.h"
 #include "common/console.h"
+#include "common/read_ahead.h"
 
 namespace common {
 
@@ -139,6 +141,10 @@ class InputFile : public LineSource {
 
  private:
   bool Fill();
+  // Fill from the read-ahead thread: false at the end.
+  bool FillAhead();
+  // Starts reading ahead when the file is large and another CPU can do it.
+  void MaybeReadAhead();
   // The position of the first LF at or after `from` among the bytes read, or end_.
   size_t FindLineEnd(size_t from);
   static constexpr size_t kNoneKnown = ~size_t{0};
@@ -153,6 +159,9 @@ class InputFile : public LineSource {
   std::string name_;
   std::uint64_t size_ = 0;
   std::string buffer_;  // bytes [pos_, end_) are read and not yet taken; the rest is room
+  std::unique_ptr<ReadAhead> readAhead_;  // reads the file's blocks ahead, once started
+  std::string spare_;                     // the buffer handed back to it next
+  bool readAheadTried_ = false;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;

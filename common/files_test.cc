@@ -91,11 +91,11 @@ TEST(InputFileTest, CrAndLfAcrossABufferBoundary) {
 }
 
 // A text of lines of every length up to a few 64-byte windows, CR LF and LF ends, "<" and
-// "/" at line starts and inside lines, a line longer than the read buffer, over several
-// refills.
-std::string MixedLines() {
+// "/" at line starts and inside lines, lines of about 16 KiB and one longer than the read
+// buffer, over several refills; from 4 MiB on, the file is read ahead on a thread.
+std::string MixedLines(size_t atLeast = 700 * 1024) {
   std::string text;
-  for (int i = 0; text.size() < 700 * 1024; ++i) {
+  for (int i = 0; text.size() < atLeast; ++i) {
     const size_t size = static_cast<size_t>(i * 7 % 131);
     std::string line(size, static_cast<char>('a' + i % 26));
     if (size > 3 && i % 5 == 0) line[size / 2] = '<';
@@ -103,6 +103,7 @@ std::string MixedLines() {
     if (size > 0 && i % 3 == 0) line[0] = i % 2 == 0 ? '<' : '/';
     if (i == 4000) line = "x" + std::string(300 * 1024, '<') + "/";
     if (i == 4001) line = "<" + std::string(300 * 1024, 'y');
+    if (i % 9000 == 8999) line = std::string(16 * 1024 - 40 + static_cast<size_t>(i % 80), 'z');
     text += line;
     text += i % 4 == 0 ? "\r\n" : "\n";
   }
@@ -111,35 +112,51 @@ std::string MixedLines() {
 
 TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
   TestDir dir;
-  const std::string text = MixedLines();
-  const std::string path = dir.WriteFile("mixed.txt", text);
-  {
+  for (const size_t size : {size_t{700} << 10, size_t{5} << 20}) {
+    const std::string text = MixedLines(size);
+    const std::string path = dir.WriteFile("mixed.txt", text);
+    {
+      InputFile in;
+      in.Open(path, "mixed.txt");
+      StringLineSource expected(text);
+      std::string_view got;
+      std::string_view want;
+      while (expected.ReadLineView(want)) {
+        ASSERT_TRUE(in.ReadLineView(got));
+        ASSERT_EQ(got, want);
+      }
+      EXPECT_FALSE(in.ReadLineView(got));
+    }
+    // The block search of the file against the line-by-line default of the string source.
+    for (std::string_view firstBytes : {"</", "<", "/", "a/<"}) {
+      InputFile in;
+      in.Open(path, "mixed.txt");
+      StringLineSource expected(text);
+      std::string_view got;
+      std::string_view want;
+      size_t count = 0;
+      while (expected.ReadLineStartingWith(firstBytes, want)) {
+        ASSERT_TRUE(in.ReadLineStartingWith(firstBytes, got)) << firstBytes << " " << count;
+        ASSERT_EQ(got, want) << firstBytes << " " << count;
+        ++count;
+      }
+      EXPECT_FALSE(in.ReadLineStartingWith(firstBytes, got));
+      EXPECT_GT(count, 500u);
+    }
+    // Bytes read after some lines are the rest of the file.
     InputFile in;
     in.Open(path, "mixed.txt");
-    StringLineSource expected(text);
-    std::string_view got;
+    std::string_view line;
+    size_t pos = 0;
     std::string_view want;
-    while (expected.ReadLineView(want)) {
-      ASSERT_TRUE(in.ReadLineView(got));
-      ASSERT_EQ(got, want);
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_TRUE(in.ReadLineView(line));
+      ASSERT_TRUE(NextLine(text, pos, want));
     }
-    EXPECT_FALSE(in.ReadLineView(got));
-  }
-  // The block search of the file against the line-by-line default of the string source.
-  for (std::string_view firstBytes : {"</", "<", "/", "a/<"}) {
-    InputFile in;
-    in.Open(path, "mixed.txt");
-    StringLineSource expected(text);
-    std::string_view got;
-    std::string_view want;
-    size_t count = 0;
-    while (expected.ReadLineStartingWith(firstBytes, want)) {
-      ASSERT_TRUE(in.ReadLineStartingWith(firstBytes, got)) << firstBytes << " " << count;
-      ASSERT_EQ(got, want) << firstBytes << " " << count;
-      ++count;
+    std::string rest;
+    while (in.Read(rest, 100000) > 0) {
     }
-    EXPECT_FALSE(in.ReadLineStartingWith(firstBytes, got));
-    EXPECT_GT(count, 500u);
+    EXPECT_TRUE(rest == text.substr(pos)) << size;
   }
 }
 

@@ -3,9 +3,6 @@
 // in order, so that memory stays bounded by the ring whatever the input's size.
 #pragma once
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -16,6 +13,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "common/process.h"
 
 namespace common {
 
@@ -47,7 +46,7 @@ class OrderedWorkers {
     if (workers < 1) workers = 1;
     slots_.resize(static_cast<std::size_t>(workers) + 4);
     threads_.reserve(workers + 1);
-    const SignalsBlocked blocked;
+    const AllSignalsBlocked blocked;
     try {
       threads_.emplace_back([this] { Take(); });
       for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Serve(w); });
@@ -94,20 +93,6 @@ class OrderedWorkers {
   }
 
  private:
-  // Blocks every signal in the calling thread while it lives, so that the threads started
-  // meanwhile inherit the mask.
-  struct SignalsBlocked {
-    SignalsBlocked() {
-      sigset_t all;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &old);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-    sigset_t old;
-  };
-
   void Stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);

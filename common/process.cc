@@ -1,6 +1,7 @@
 #include "common/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,6 +83,16 @@ FatalSignalsBlocked::FatalSignalsBlocked() {
 
 FatalSignalsBlocked::~FatalSignalsBlocked() {
   ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+AllSignalsBlocked::AllSignalsBlocked() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous_);
+}
+
+AllSignalsBlocked::~AllSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 void RegisterTerminalRestore(int fd, const termios* saved) {

@@ -39,6 +39,19 @@ class FatalSignalsBlocked {
   sigset_t previous_;
 };
 
+/// Blocks every signal in the calling thread while it lives, so that threads started
+/// meanwhile inherit the mask and signals reach the threads that handle them.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked();
+  ~AllSignalsBlocked();
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 /// Gives the signal handlers the terminal settings to put back on `fd` (nullptr: none).
 void RegisterTerminalRestore(int fd, const termios* saved);
 
