@@ -191,6 +191,7 @@ void InputFile::OpenStandardInput(std::string_view shownName) {
 
 void InputFile::Adopt(int fd, bool owned) {
   readAhead_.reset();
+  readAheadAllowed_ = false;
   readAheadTried_ = false;
   fd_ = fd;
   owned_ = owned;
@@ -212,7 +213,7 @@ bool InputFile::IsTerminal() const {
 // only when they fill it (a line longer than the buffer).  False at the end.
 bool InputFile::Fill() {
   if (eof_) return false;
-  if (!readAheadTried_) MaybeReadAhead();
+  if (readAheadAllowed_ && !readAheadTried_) MaybeReadAhead();
   if (readAhead_ != nullptr) return FillAhead();
   if (pos_ > 0) {
     std::char_traits<char>::move(buffer_.data(), buffer_.data() + pos_, end_ - pos_);

@@ -131,6 +131,9 @@ class InputFile : public LineSource {
   /// Searches whole blocks for the bytes wanted (up to three) that follow an LF; the lines
   /// skipped are not cut.
   bool ReadLineStartingWith(std::string_view firstBytes, std::string_view& line) override;
+  /// Lets the lines of a large regular file be read ahead on a thread of their own (when
+  /// another CPU is usable): for a reader slower than the copying, which then overlaps it.
+  void AllowReadAhead() { readAheadAllowed_ = true; }
   /// Appends up to `count` bytes to `out`; returns how many were read (0 at the end).
   size_t Read(std::string& out, size_t count);
   /// Reads up to `count` bytes to `to`; returns how many were read (0 at the end).
@@ -161,6 +164,7 @@ class InputFile : public LineSource {
   std::string buffer_;  // bytes [pos_, end_) are read and not yet taken; the rest is room
   std::unique_ptr<ReadAhead> readAhead_;  // reads the file's blocks ahead, once started
   std::string spare_;                     // the buffer handed back to it next
+  bool readAheadAllowed_ = false;
   bool readAheadTried_ = false;
   size_t pos_ = 0;
   size_t end_ = 0;

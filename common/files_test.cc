@@ -92,7 +92,7 @@ TEST(InputFileTest, CrAndLfAcrossABufferBoundary) {
 
 // A text of lines of every length up to a few 64-byte windows, CR LF and LF ends, "<" and
 // "/" at line starts and inside lines, lines of about 16 KiB and one longer than the read
-// buffer, over several refills; from 4 MiB on, the file is read ahead on a thread.
+// buffer, over several refills; from 4 MiB on, a file may be read ahead on a thread.
 std::string MixedLines(size_t atLeast = 700 * 1024) {
   std::string text;
   for (int i = 0; text.size() < atLeast; ++i) {
@@ -118,6 +118,7 @@ TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
     {
       InputFile in;
       in.Open(path, "mixed.txt");
+      in.AllowReadAhead();
       StringLineSource expected(text);
       std::string_view got;
       std::string_view want;
@@ -131,6 +132,7 @@ TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
     for (std::string_view firstBytes : {"</", "<", "/", "a/<"}) {
       InputFile in;
       in.Open(path, "mixed.txt");
+      in.AllowReadAhead();
       StringLineSource expected(text);
       std::string_view got;
       std::string_view want;
@@ -146,6 +148,7 @@ TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
     // Bytes read after some lines are the rest of the file.
     InputFile in;
     in.Open(path, "mixed.txt");
+    in.AllowReadAhead();
     std::string_view line;
     size_t pos = 0;
     std::string_view want;
@@ -167,6 +170,7 @@ TEST(InputFileTest, ReadsAHugeSingleLineQuickly) {
   auto start = std::chrono::steady_clock::now();
   InputFile in;
   in.Open(path, "big.txt");
+  in.AllowReadAhead();
   std::string line;
   ASSERT_TRUE(in.ReadLine(line));
   EXPECT_EQ(line.size(), big.size());

@@ -426,6 +426,8 @@ void ScanInput(RunContext& ctx) {
                              FillFrom(input, ctx.settings.skipByteOrderMark));
       ScanDelimited(ctx, reader, store);
     } else {
+      // The scan is slower than copying the input: the copying goes beside it.
+      input.AllowReadAhead();
       ScanLines(ctx, input, store);
     }
     if (ctx.settings.pageLength > 0 && !ctx.settings.quiet) {
