@@ -219,6 +219,10 @@ class Case:
         self.in_bytes = (os.path.getsize(input_path)
                          if input_path and os.path.exists(input_path) else 0)
         self.out_bytes = 0
+        # A floor of a case's output removes its copy and that output once it has run, so
+        # that the files written by a group's runs do not pile up as dirty pages whose
+        # writing back would slow the runs after them.
+        self.drops_files = False
         self.note = ""
         self.failed = False
         self.cat_out = None  # the floor case for this case's output
@@ -255,11 +259,18 @@ def case_runner(runner, case, timeout):
             problem = f"exit status {figures['status']}"
         elif case.check:
             problem = case.check(case)
+        if os.path.exists(case.output_path):
+            case.out_bytes = os.path.getsize(case.output_path)
+        if case.input_path and os.path.exists(case.input_path):
+            case.in_bytes = os.path.getsize(case.input_path)
         if problem:
             messages = read_text(case.stdout_path, 600).strip().replace("\n", " | ")
             case.note = f"{problem}: {messages}" if messages else problem
             case.failed = True
             return None
+        if case.drops_files:
+            remove(case.output_path)
+            remove(case.input_path)
         return figures
 
     return once
@@ -305,10 +316,6 @@ def measure_cases(runner, cases, runs, timeout, log):
             case.cpu.append(figures["user"] + figures["sys"])
     measured = []
     for case, _, count in live:
-        case.out_bytes = (os.path.getsize(case.output_path)
-                          if os.path.exists(case.output_path) else 0)
-        if case.input_path and os.path.exists(case.input_path):
-            case.in_bytes = os.path.getsize(case.input_path)
         log(f"  {case.label:<28} {case.size:>6}: median {case.median:.4f} s over {count} runs "
             f"({time.perf_counter() - started:.1f} s)")
         measured.append(case)
@@ -448,6 +455,7 @@ class Bench:
             self.add(case)
             floor = cat_case(self.runner, case.key, case.output_path, case.size,
                              f"cat ({case.label} output)", prefix)
+            floor.drops_files = True
             group += [case, floor]
             floors.append((case, floor))
         for key, path, size, label, users in inputs:
