@@ -268,9 +268,6 @@ def case_runner(runner, case, timeout):
             case.note = f"{problem}: {messages}" if messages else problem
             case.failed = True
             return None
-        if case.drops_files:
-            remove(case.output_path)
-            remove(case.input_path)
         return figures
 
     return once
@@ -294,6 +291,18 @@ def measure_cases(runner, cases, runs, timeout, log):
     side by side.  Returns the cases measured; a case that fails drops out."""
     started = time.perf_counter()
     live = []
+    by_output = {}
+
+    def drop_files(case, turn):
+        """After a floor's run in `turn` (-1: its warm-up): its copy goes, and so does the
+        output it copied when the case that writes it runs again."""
+        if not case.drops_files:
+            return
+        remove(case.output_path)
+        source = by_output.get(case.input_path)
+        if source is not None and turn + 1 < source[2]:
+            remove(case.input_path)
+
     for case in cases:
         once = case_runner(runner, case, timeout)
         warm = once()
@@ -301,6 +310,8 @@ def measure_cases(runner, cases, runs, timeout, log):
             log(f"  {case.label} {case.size}: {case.note}")
             continue
         live.append([case, once, run_count(case, warm["wall"], runs)])
+        by_output[case.output_path] = live[-1]
+        drop_files(case, -1)
     for turn in range(max((entry[2] for entry in live), default=0)):
         for entry in list(live):
             case, once, count = entry
@@ -311,6 +322,7 @@ def measure_cases(runner, cases, runs, timeout, log):
                 log(f"  {case.label} {case.size}: {case.note}")
                 live.remove(entry)
                 continue
+            drop_files(case, turn)
             case.walls.append(figures["wall"])
             case.rss_kb.append(figures["maxrss_kb"])
             case.cpu.append(figures["user"] + figures["sys"])
