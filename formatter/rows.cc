@@ -116,15 +116,14 @@ const std::vector<std::string>& TextPieces(const TableLayout& layout, BorderLine
   return pieces;
 }
 
-// One text line of the row in UTF-8 mode: skeleton pieces and cell lines of exactly their
-// room in columns, so every line of the table has one display width.
+// One text line of the row in UTF-8 mode, appended to `line`: skeleton pieces and cell
+// lines of exactly their room in columns, so every line of the table has one display width.
 void BuildUtf8Line(const Settings& settings, const TableLayout& layout, RowCells& row,
                    const std::string& skeleton, std::size_t buffer,
                    const std::array<std::string_view, MAX_COLUMNS + 1>& numbers, int numeric,
                    std::string& line) {
   const int n = layout.columnCount;
   const std::vector<std::string>& pieces = TextPieces(layout, row.borders, skeleton, buffer);
-  line.clear();
   std::size_t position = buffer + 1;
   for (int c = 1; c <= n; ++c) {
     const std::size_t w = TextRoom(layout, c, buffer);
@@ -227,8 +226,10 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
   const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   while (AnyTextLeft(row, n)) {
     if (mode == common::TextMode::UTF8) {
-      BuildUtf8Line(settings, layout, row, skeleton, buffer, numbers, numeric, row.line);
-      lines.Emit(std::string_view(row.line));
+      std::string& line = lines.Buffer();
+      lines.Open();
+      BuildUtf8Line(settings, layout, row, skeleton, buffer, numbers, numeric, line);
+      lines.Close();
       continue;
     }
     // Each column's text area of the skeleton is overwritten by its cell line.
