@@ -155,7 +155,7 @@ void CellStore::AppendParts(int column, int align, std::string_view head, std::s
   }
   if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(writeBufferSize_);
   const std::uint64_t offset = fileSize_ + writeUsed_;
-  if (writeUsed_ == 0 || offset >= nextMark_) MarkRecord(offset);
+  if (writeUsed_ == 0 || (offset >= nextMark_ && marks_.size() < mostMarks_)) MarkRecord(offset);
   if (column >= 1 && column <= STORE_COLUMNS) lastColumn_ = column;
   // Copied in place: most records are short, and the buffer's room is known.
   char* to = writeBuffer_.get() + writeUsed_;

@@ -55,9 +55,12 @@ struct RecordMark {
 class CellStore {
  public:
   /// A store that writes its records `writeBufferSize` bytes at a time and marks a record
-  /// at least every `markInterval` bytes (tests cut a small table into many pieces).
-  explicit CellStore(std::size_t writeBufferSize = 1 << 18, std::size_t markInterval = 1 << 15)
-      : writeBufferSize_(writeBufferSize), markInterval_(markInterval) {}
+  /// at least every `markInterval` bytes while it keeps fewer than `mostMarks` marks (1 MB
+  /// of them: 2 GB of records), then only the first of each write buffer, so that the marks
+  /// of a store of any size stay small (tests cut a small table into many pieces).
+  explicit CellStore(std::size_t writeBufferSize = 1 << 18, std::size_t markInterval = 1 << 14,
+                     std::size_t mostMarks = 1 << 17)
+      : writeBufferSize_(writeBufferSize), markInterval_(markInterval), mostMarks_(mostMarks) {}
   CellStore(const CellStore&) = delete;
   CellStore& operator=(const CellStore&) = delete;
   /// Closes and removes the file.
@@ -87,9 +90,9 @@ class CellStore {
   /// the read buffer's end.  False at the end.
   bool NextView(CellRecord& record, std::string_view& text);
   /// The marks of the records appended so far, in file order: the first record, the first
-  /// of each write buffer and of each record longer than it, and one at least every mark
-  /// interval, so that the store can be read in pieces on several threads (ReadPiece,
-  /// ForEachRecord).
+  /// of each write buffer and of each record longer than it, and (up to the most marks) one
+  /// at least every mark interval, so that the store can be read in pieces on several
+  /// threads (ReadPiece, ForEachRecord).
   std::size_t MarkCount() const { return marks_.size(); }
   /// Mark `i` (< MarkCount()).
   RecordMark Mark(std::size_t i) const {
@@ -144,6 +147,7 @@ class CellStore {
   static constexpr std::uint64_t kMarkColumnMask = (1u << kMarkColumnBits) - 1;
   static_assert(STORE_COLUMNS <= static_cast<int>(kMarkColumnMask));
   std::size_t markInterval_;
+  std::size_t mostMarks_;
   std::vector<std::uint64_t> marks_;
   std::uint64_t nextMark_ = 0;  // a record from this offset on is marked
   int lastColumn_ = 0;          // column of the last record of a table column

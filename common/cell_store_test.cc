@@ -284,10 +284,18 @@ namespace common {
 namespace {
 
 // Marks fall on records at least every mark interval and at every write buffer, each with
-// the last table column before it; a store emptied starts them again.
+// the last table column before it; a store emptied starts them again.  Past the most
+// marks, only write buffers are marked.
 TEST(CellStorePiecesTest, MarksCarryTheColumnBefore) {
   TestDir dir;
   for (const std::size_t buffer : {std::size_t{40}, std::size_t{1} << 16}) {
+    CellStore few(buffer, 1, 4);
+    few.Create(dir.Path());
+    for (int i = 0; i < 40; ++i) few.Append(1, 1, "abcdefgh");  // 19 bytes a record
+    few.Rewind();
+    // Two records a buffer of 40: each record marked until the fourth mark, then the 18
+    // buffers left; in one large buffer, the first four records alone.
+    EXPECT_EQ(few.MarkCount(), buffer == 40 ? 22u : 4u);
     CellStore store(buffer, 30);
     store.Create(dir.Path());
     for (int round = 0; round < 2; ++round) {

@@ -40,11 +40,12 @@ class OrderedWorkers {
 
   /// Starts the taking thread and `workers` threads (at least 1; fewer when the system
   /// gives no more, none of them being a std::system_error), with a ring of `workers` + 4
-  /// slots.  The threads block every signal, so that signals reach the calling thread.
-  OrderedWorkers(unsigned workers, Work work, Use use)
+  /// slots, or `slots` when more.  The threads block every signal, so that signals reach
+  /// the calling thread.
+  OrderedWorkers(unsigned workers, Work work, Use use, std::size_t slots = 0)
       : work_(std::move(work)), use_(std::move(use)) {
     if (workers < 1) workers = 1;
-    slots_.resize(static_cast<std::size_t>(workers) + 4);
+    slots_.resize(std::max(static_cast<std::size_t>(workers) + 4, slots));
     threads_.reserve(workers + 1);
     const AllSignalsBlocked blocked;
     try {

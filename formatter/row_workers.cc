@@ -73,6 +73,37 @@ int PreviousColumn(const common::RecordMark& mark) {
   return mark.previousColumn == 0 ? MAX_COLUMNS + 1 : mark.previousColumn;
 }
 
+// A stretch between marks longer than this many jobs is cut into jobs where it is handed
+// out (a store past its most marks is marked once a write buffer).
+constexpr std::size_t kLongStretch = 4;
+
+// Reads the store's records [begin, end) (`previous`: the column before them, as
+// StartsRow takes it) into `bytes` and calls `submit(from, to, before)` for jobs of at
+// least `size` bytes of whole records, `before` the column before each.
+template <class Submit>
+void CutStretch(const common::CellStore& store, std::uint64_t begin, std::uint64_t end,
+                int previous, std::size_t size, std::string& bytes, Submit&& submit) {
+  store.ReadPiece(begin, static_cast<std::size_t>(end - begin), bytes);
+  std::uint64_t from = begin;
+  int before = previous;
+  std::size_t pos = 0;
+  common::CellRecord record;
+  while (pos < bytes.size()) {
+    if (begin + pos - from >= size) {
+      submit(from, begin + pos, before);
+      from = begin + pos;
+      before = previous;
+    }
+    if (bytes.size() - pos < common::CELL_RECORD_HEADER) break;
+    const std::uint64_t text = common::ReadRecordHeader(bytes.data() + pos, record);
+    if (text > bytes.size() - pos - common::CELL_RECORD_HEADER) break;
+    pos += common::CELL_RECORD_HEADER + static_cast<std::size_t>(text);
+    if (record.column >= 1 && record.column <= MAX_COLUMNS) previous = record.column;
+  }
+  if (pos != bytes.size()) common::FailIo("read", store.Directory(), EIO);
+  submit(from, end, before);
+}
+
 // Store bytes read past a job's end at first for its last row; doubled while it goes on.
 constexpr std::size_t kFirstTailRead = 4096;
 
@@ -449,21 +480,29 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
         ReadJobCells(job, store, tails[worker]);
         renderer.Render(job, rows[worker]);
       },
-      take);
+      take, 2 * workers + 4);
   RowJob job;
-  std::size_t next = store.MarksUpTo(at);
-  while (at < end) {
-    CheckEscape(ctx);
-    const common::RecordMark stop = JobEnd(store, next, at, tuning.jobTextSize);
-    job.begin = at;
-    job.end = stop.offset;
-    job.previous = previous;
+  const auto submit = [&](std::uint64_t begin, std::uint64_t stop, int before) {
+    job.begin = begin;
+    job.end = stop;
+    job.previous = before;
     // Room for a job and its first tail read, taken here: buffers that grew on whichever
     // worker had them would spread over every worker's allocator arena.
     job.cells.texts.reserve(2 * tuning.jobTextSize + kFirstTailRead);
     pool.Submit(job);
     job.cells.Reset(tuning);
     common::ClearKeepingRoom(job.output, kKeptRoomFactor * tuning.jobOutputSize);
+  };
+  std::string stretch;
+  std::size_t next = store.MarksUpTo(at);
+  while (at < end) {
+    CheckEscape(ctx);
+    const common::RecordMark stop = JobEnd(store, next, at, tuning.jobTextSize);
+    if (stop.offset - at > kLongStretch * tuning.jobTextSize) {
+      CutStretch(store, at, stop.offset, previous, tuning.jobTextSize, stretch, submit);
+    } else {
+      submit(at, stop.offset, previous);
+    }
     at = stop.offset;
     previous = PreviousColumn(stop);
   }

@@ -21,7 +21,7 @@ struct RunContext;
 struct WorkerTuning {
   int threads = -1;                       ///< worker threads; -1: one less than the CPUs, at most 8
   std::uint64_t minCells = 16384;         ///< a table of fewer cells stays on one thread
-  std::size_t jobTextSize = 32 << 10;     ///< store bytes a row job reads at least (whole marks)
+  std::size_t jobTextSize = 16 << 10;     ///< store bytes a row job reads at least (whole marks)
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
   bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)

@@ -103,7 +103,7 @@ struct RunResult {
 
 RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
                  std::size_t storeBuffer = 1 << 16, bool measureAsWritten = false,
-                 std::size_t markInterval = 1 << 15) {
+                 std::size_t markInterval = 1 << 14, std::size_t mostMarks = 1 << 17) {
   common::NoKeyboard keys;
   common::StringSink consoleText;
   common::Console console(consoleText, common::ConsoleMode{});
@@ -112,7 +112,7 @@ RunResult Render(const RandomTable& table, const WorkerTuning& tuning,
   ctx.output = &output;
   ctx.settings = table.settings;
   ctx.workerTuning = tuning;
-  common::CellStore store(storeBuffer, markInterval);
+  common::CellStore store(storeBuffer, markInterval, mostMarks);
   store.Create(::testing::TempDir());
   MeasureAsWritten measuring(ctx, store);
   if (measureAsWritten) {
@@ -153,11 +153,17 @@ TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
     ASSERT_EQ(got.output, expected.output) << "table " << i;
     ASSERT_EQ(got.console, expected.console) << "table " << i;
     ASSERT_EQ(got.lines, expected.lines) << "table " << i;
-    // Marks inside a large write buffer, a few records apart or one.
+    // Marks inside a large write buffer, a few records apart or one, all of them or the
+    // first few; or the first record's alone, the stretch after it cut where the jobs are
+    // handed out.
     const RunResult marked =
-        Render(table, threaded, 1 << 16, false, static_cast<std::size_t>(1 + (i * 29) % 120));
+        Render(table, threaded, 1 << 16, false, static_cast<std::size_t>(1 + (i * 29) % 120),
+               i % 2 == 0 ? 1 << 17 : static_cast<std::size_t>(i % 5));
     ASSERT_EQ(marked.output, expected.output) << "table " << i;
     ASSERT_EQ(marked.lines, expected.lines) << "table " << i;
+    const RunResult cut = Render(table, threaded, 1 << 16);
+    ASSERT_EQ(cut.output, expected.output) << "table " << i;
+    ASSERT_EQ(cut.lines, expected.lines) << "table " << i;
     // Measured as the store writes: on this thread, then on workers from a cell count on,
     // in runs of one piece or of several.
     WorkerTuning watched = i % 3 == 0 ? plain : threaded;
