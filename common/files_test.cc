@@ -115,10 +115,13 @@ TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
   for (const size_t size : {size_t{700} << 10, size_t{5} << 20}) {
     const std::string text = MixedLines(size);
     const std::string path = dir.WriteFile("mixed.txt", text);
-    {
-      InputFile in;
+    const auto open = [&path](InputFile& in) {
       in.Open(path, "mixed.txt");
       in.AllowReadAhead();
+    };
+    {
+      InputFile in;
+      open(in);
       StringLineSource expected(text);
       std::string_view got;
       std::string_view want;
@@ -131,8 +134,7 @@ TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
     // The block search of the file against the line-by-line default of the string source.
     for (std::string_view firstBytes : {"</", "<", "/", "a/<"}) {
       InputFile in;
-      in.Open(path, "mixed.txt");
-      in.AllowReadAhead();
+      open(in);
       StringLineSource expected(text);
       std::string_view got;
       std::string_view want;
@@ -147,8 +149,7 @@ TEST(InputFileTest, LineViewsAndLineStartSearchesMatchTheStringSource) {
     }
     // Bytes read after some lines are the rest of the file.
     InputFile in;
-    in.Open(path, "mixed.txt");
-    in.AllowReadAhead();
+    open(in);
     std::string_view line;
     size_t pos = 0;
     std::string_view want;
