@@ -86,21 +86,18 @@ void CutStretch(const common::CellStore& store, std::uint64_t begin, std::uint64
   store.ReadPiece(begin, static_cast<std::size_t>(end - begin), bytes);
   std::uint64_t from = begin;
   int before = previous;
-  std::size_t pos = 0;
-  common::CellRecord record;
-  while (pos < bytes.size()) {
-    if (begin + pos - from >= size) {
-      submit(from, begin + pos, before);
-      from = begin + pos;
-      before = previous;
-    }
-    if (bytes.size() - pos < common::CELL_RECORD_HEADER) break;
-    const std::uint64_t text = common::ReadRecordHeader(bytes.data() + pos, record);
-    if (text > bytes.size() - pos - common::CELL_RECORD_HEADER) break;
-    pos += common::CELL_RECORD_HEADER + static_cast<std::size_t>(text);
-    if (record.column >= 1 && record.column <= MAX_COLUMNS) previous = record.column;
-  }
-  if (pos != bytes.size()) common::FailIo("read", store.Directory(), EIO);
+  const bool whole = common::CellStore::ForEachRecord(
+      bytes, [&](const common::CellRecord& record, std::string_view text) {
+        const std::uint64_t at = begin + static_cast<std::uint64_t>(text.data() - bytes.data()) -
+                                 common::CELL_RECORD_HEADER;
+        if (at - from >= size) {
+          submit(from, at, before);
+          from = at;
+          before = previous;
+        }
+        if (record.column >= 1 && record.column <= MAX_COLUMNS) previous = record.column;
+      });
+  if (!whole) common::FailIo("read", store.Directory(), EIO);
   submit(from, end, before);
 }
 
