@@ -411,6 +411,7 @@ size_t InputFile::ReadInto(char* to, size_t count) {
 
 void InputFile::Close() {
   if (fd_ < 0) return;
+  readAhead_.reset();  // its thread reads the descriptor until it is joined
   int fd = fd_;
   fd_ = -1;
   if (owned_ && ::close(fd) != 0) FailIo("close", name_, errno);

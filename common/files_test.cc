@@ -182,6 +182,21 @@ TEST(InputFileTest, ReadsAHugeSingleLineQuickly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// Closed or opened again in the middle of a file read ahead, it stops its reader first.
+TEST(InputFileTest, ClosesWhileReadingAhead) {
+  TestDir dir;
+  const std::string path = dir.WriteFile("big.txt", MixedLines(size_t{5} << 20));
+  InputFile in;
+  std::string_view line;
+  for (int round = 0; round < 3; ++round) {
+    in.Open(path, "big.txt");
+    in.AllowReadAhead();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(in.ReadLineView(line));
+  }
+  in.Close();
+  EXPECT_FALSE(in.IsOpen());
+}
+
 TEST(InputFileTest, ReadsBytesAfterLines) {
   TestDir dir;
   std::string path = dir.WriteFile("in.bin", "head\n\0\x01\x02\xff tail"s);
