@@ -205,6 +205,28 @@ void InputFile::Adopt(int fd, bool owned) {
   lineEndsKnown_ = false;
 }
 
+size_t InputFile::ReadAt(std::uint64_t offset, char* to, size_t count) const {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailIo("read", name_, errno);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void InputFile::Seek(std::uint64_t offset) {
+  readAhead_.reset();
+  readAheadTried_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) FailIo("read", name_, errno);
+  pos_ = 0;
+  end_ = 0;
+  eof_ = false;
+  lineEndsKnown_ = false;
+}
+
 bool InputFile::IsTerminal() const {
   return fd_ >= 0 && ::isatty(fd_) == 1;
 }

@@ -138,6 +138,12 @@ class InputFile : public LineSource {
   size_t Read(std::string& out, size_t count);
   /// Reads up to `count` bytes to `to`; returns how many were read (0 at the end).
   size_t ReadInto(char* to, size_t count);
+  /// Reads up to `count` bytes at `offset` of a regular file to `to`, leaving the reading
+  /// position alone (safe from several threads at once); returns how many were read, fewer
+  /// only at the end.
+  size_t ReadAt(std::uint64_t offset, char* to, size_t count) const;
+  /// Goes on reading a regular file at `offset`; the bytes buffered are dropped.
+  void Seek(std::uint64_t offset);
   /// Closes the file; a close failure is reported.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

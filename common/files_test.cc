@@ -197,6 +197,39 @@ TEST(InputFileTest, ClosesWhileReadingAhead) {
   EXPECT_FALSE(in.IsOpen());
 }
 
+// Reads at offsets leave the line reading alone; a seek goes on with the lines from the
+// offset, also in the middle of reading ahead.
+TEST(InputFileTest, ReadsAtOffsetsAndSeeks) {
+  TestDir dir;
+  const std::string text = MixedLines(size_t{5} << 20);
+  const std::string path = dir.WriteFile("big.txt", text);
+  InputFile in;
+  in.Open(path, "big.txt");
+  in.AllowReadAhead();
+  std::string_view line;
+  ASSERT_TRUE(in.ReadLineView(line));
+  std::string bytes(100, '?');
+  EXPECT_EQ(in.ReadAt(1000, bytes.data(), 100), 100u);
+  EXPECT_EQ(bytes, text.substr(1000, 100));
+  EXPECT_EQ(in.ReadAt(text.size() - 10, bytes.data(), 100), 10u);
+  EXPECT_EQ(bytes.substr(0, 10), text.substr(text.size() - 10));
+  size_t pos = 0;
+  std::string_view want;
+  ASSERT_TRUE(NextLine(text, pos, want));
+  ASSERT_TRUE(NextLine(text, pos, want));
+  ASSERT_TRUE(in.ReadLineView(line));
+  EXPECT_EQ(line, want);
+  for (const size_t offset : {text.size() / 2, size_t{0}, text.size()}) {
+    in.Seek(offset);
+    pos = offset;
+    for (int i = 0; i < 2000 && NextLine(text, pos, want); ++i) {
+      ASSERT_TRUE(in.ReadLineView(line)) << offset;
+      ASSERT_EQ(line, want) << offset;
+    }
+  }
+  EXPECT_FALSE(in.ReadLineView(line));
+}
+
 TEST(InputFileTest, ReadsBytesAfterLines) {
   TestDir dir;
   std::string path = dir.WriteFile("in.bin", "head\n\0\x01\x02\xff tail"s);

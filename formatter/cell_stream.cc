@@ -7,8 +7,10 @@
 #include "common/early_end.h"
 #include "common/std_streams.h"
 #include "common/strings.h"
+#include "formatter/column_count.h"
 #include "formatter/decode.h"
 #include "formatter/delimited_reader.h"
+#include "formatter/delimited_workers.h"
 #include "formatter/html_reader.h"
 #include "formatter/layout.h"
 #include "formatter/markup_tag.h"
@@ -34,9 +36,6 @@ constexpr std::string_view kMarkupHelp[] = {
     "   </TABLE>",
 };
 
-// Room of the text buffers kept from one cell to the next.
-constexpr size_t kKeptTextRoom = 1 << 20;
-
 // The scanner's state for one input.
 struct Scan {
   Scan(RunContext& ctx, common::CellStore& store)
@@ -48,9 +47,7 @@ struct Scan {
   common::CellStore& store;
   common::TextMode mode;   // how texts are decoded and tags upper-cased
   bool markup = false;     // once markup, the rest of the input is markup
-  std::string pending;     // text of the cell being collected, unless `viewed`
-  std::string decoded;     // the cell text decoded (reused from cell to cell)
-  std::string redecoded;   // a column-count cell decoded a second time (reused)
+  CountCell cell;          // text of the cell being collected (unless `viewed`) and buffers
   int column = 0;          // 0: no cell begun in this row
   int align = ALIGN_ASIS;  // alignment of the next record
   bool verbatim = false;   // inside a verbatim block
@@ -61,61 +58,28 @@ struct Scan {
   bool viewed = false;
 };
 
-// Compared byte by byte: the suffixes are short, a library compare call costs more.
 bool EndsWith(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  const size_t start = text.size() - suffix.size();
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (text[start + i] != suffix[i]) return false;
-  }
-  return true;
-}
-
-// True when `text` begins with `upper` once upper-cased; `upper` is in capitals already.
-bool StartsWithUpper(std::string_view text, std::string_view upper, common::TextMode mode) {
-  if (text.size() < upper.size()) return false;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    if (common::UpperChar(text[i], mode) != upper[i]) return false;
-  }
-  return true;
-}
-
-// Comment and option lines, dropped in every mode: ";", ":", "/*" or "/=" in front.
-bool IsCommentLine(std::string_view line) {
-  if (line.empty()) return false;
-  if (line[0] == ';' || line[0] == ':') return true;
-  return line[0] == '/' && line.size() >= 2 && (line[1] == '*' || line[1] == '=');
-}
-
-bool SwitchesToMarkup(std::string_view line, common::TextMode mode) {
-  // Only "<" upper-cases to "<": most lines are settled by their first byte.
-  if (line.empty() || line[0] != '<') return false;
-  return StartsWithUpper(line, "<TABLE>", mode) || StartsWithUpper(line, "<TITLE>", mode);
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool EndsVerbatim(std::string_view line, common::TextMode mode) {
   return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>", mode);
 }
 
-// Empties a text buffer; the room of a very long cell is given back.
-void ClearText(std::string& text) {
-  common::ClearKeepingRoom(text, kKeptTextRoom);
-}
-
 void ClearPending(Scan& s) {
   s.viewed = false;
-  ClearText(s.pending);
+  ClearCellText(s.cell.pending);
 }
 
 // The text of the cell being collected, wherever it is held.
 std::string_view PendingText(const Scan& s) {
-  return s.viewed ? s.inLine : std::string_view(s.pending);
+  return s.viewed ? s.inLine : std::string_view(s.cell.pending);
 }
 
 // Copies a viewed text to `pending`, before it is changed or its line is left.
 void KeepPending(Scan& s) {
   if (!s.viewed) return;
-  s.pending.assign(s.inLine);
+  s.cell.pending.assign(s.inLine);
   s.viewed = false;
 }
 
@@ -149,18 +113,12 @@ void FlushCell(Scan& s) {
     ClearPending(s);
     return;
   }
-  DecodeText(text, s.decoded, s.mode);
+  DecodeText(text, s.cell.decoded, s.mode);
   ClearPending(s);
-  WriteCellRecord(s, s.decoded);
-  ClearText(s.decoded);
+  WriteCellRecord(s, s.cell.decoded);
+  ClearCellText(s.cell.decoded);
 }
 
-bool HoldsCode(std::string_view text) {
-  return text.find('&') != std::string_view::npos || text.find('\\') != std::string_view::npos;
-}
-
-// Completes a column-count cell: the pending text (which already holds the line) is
-// decoded, its CR LF pairs become forced breaks, and it is decoded once more.
 // A column-count cell goes to the next column, the first after the last.
 void NextColumnCountCell(Scan& s) {
   ++s.column;
@@ -168,53 +126,14 @@ void NextColumnCountCell(Scan& s) {
   s.align = ALIGN_ASIS;
 }
 
-void WriteColumnCountCell(Scan& s) {
-  if (DecodesUnchanged(s.pending, s.mode)) {
-    // Lines are cut at LF, so the text holds no CR LF to turn into a break, and it holds
-    // no code for a second decoding.
+// Stores a completed column-count cell in the next column.
+struct CountCellWriter {
+  Scan& s;
+  void operator()(std::string_view head, std::string_view tail) const {
     NextColumnCountCell(s);
-    WriteCellRecord(s, s.pending);
-    ClearPending(s);
-    return;
+    WriteCellRecord(s, head, tail);
   }
-  DecodeText(s.pending, s.decoded, s.mode);
-  common::REPLACST(s.decoded, "\r\n", std::string_view(&LINE_BREAK_MARK, 1));
-  NextColumnCountCell(s);
-  ClearPending(s);
-  // Without a code the second decoding gives the text back unchanged: the first one has
-  // emptied null words and turned every "<BR>" into a break, and a text that holds a
-  // break mark is no null word.
-  std::string_view text = s.decoded;
-  if (HoldsCode(s.decoded)) {
-    DecodeText(s.decoded, s.redecoded, s.mode);
-    text = s.redecoded;
-  }
-  WriteCellRecord(s, text);
-  ClearText(s.decoded);
-  ClearText(s.redecoded);
-}
-
-void ColumnCountLine(Scan& s, std::string_view line) {
-  // The line is taken without its leading blanks and with one blank appended; a line
-  // continued ends with the continuation string just before that blank.
-  std::string_view body = common::TrimLeading(line);
-  if (!s.pending.empty() && s.pending.back() != ' ') s.pending.push_back(' ');
-  const std::string& continuation = s.ctx.settings.continuation;
-  if (!continuation.empty() && EndsWith(body, continuation)) {
-    s.pending.append(body.substr(0, body.size() - continuation.size()));
-    return;
-  }
-  if (s.pending.empty() && DecodesUnchanged(body, s.mode)) {
-    // A cell on one line is stored from the line as it stands: with the blank after it,
-    // it still holds no code and is no null word (none holds a blank).
-    NextColumnCountCell(s);
-    WriteCellRecord(s, body, " ");
-    return;
-  }
-  s.pending.append(body);
-  s.pending.push_back(' ');
-  WriteColumnCountCell(s);
-}
+};
 
 // Joins a text piece to the pending text: one blank between them, leading blanks of the
 // joined text removed.  Appends in place; each blank is removed at most once.
@@ -222,25 +141,25 @@ void AppendText(Scan& s, std::string_view piece) {
   // The blank joined to an empty text is removed, and one joined to a text that begins
   // with no blank stays: only a text that begins with blanks needs the search.
   if (PendingText(s).empty()) {
-    s.pending.clear();
+    s.cell.pending.clear();
     s.inLine = piece;
     s.viewed = true;
     return;
   }
   KeepPending(s);
-  if (s.pending.front() != ' ') {
-    s.pending.push_back(' ');
-    s.pending.append(piece);
+  if (s.cell.pending.front() != ' ') {
+    s.cell.pending.push_back(' ');
+    s.cell.pending.append(piece);
     return;
   }
-  s.pending.push_back(' ');
-  size_t first = s.pending.find_first_not_of(' ');
+  s.cell.pending.push_back(' ');
+  size_t first = s.cell.pending.find_first_not_of(' ');
   if (first == std::string::npos) {
-    s.pending.clear();
+    s.cell.pending.clear();
   } else if (first > 0) {
-    s.pending.erase(0, first);
+    s.cell.pending.erase(0, first);
   }
-  s.pending.append(piece);
+  s.cell.pending.append(piece);
 }
 
 void LayOut(Scan& s) {
@@ -271,13 +190,13 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
       break;
     case TagKind::BREAK:
       KeepPending(s);
-      s.pending += LINE_BREAK_MARK;
+      s.cell.pending += LINE_BREAK_MARK;
       break;
     case TagKind::RULE:
       KeepPending(s);
-      s.pending += LINE_BREAK_MARK;
-      s.pending += RULE_MARK;
-      s.pending += LINE_BREAK_MARK;
+      s.cell.pending += LINE_BREAK_MARK;
+      s.cell.pending += RULE_MARK;
+      s.cell.pending += LINE_BREAK_MARK;
       break;
     case TagKind::CAPTION:
       s.ctx.settings.caption.clear();
@@ -334,8 +253,8 @@ void MarkupLine(Scan& s, std::string_view line) {
 void FinishInput(Scan& s) {
   if (s.markup) {
     FlushCell(s);
-  } else if (!s.pending.empty()) {
-    WriteColumnCountCell(s);
+  } else if (!s.cell.pending.empty()) {
+    CompleteCountCell(s.cell, s.mode, CountCellWriter{s});
   }
   if (s.storeOpen) LayOut(s);
   s.storeOpen = false;
@@ -370,10 +289,12 @@ struct StoreWatching {
 
 }  // namespace
 
-void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store) {
+void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store,
+               const LineScanStart& start) {
   Scan s(ctx, store);
+  s.column = start.column;
   std::string_view line;
-  bool first = true;
+  bool first = start.offset == 0;
   while (input.ReadLineView(line)) {
     CheckEscape(ctx);
     if (first && ctx.settings.skipByteOrderMark) line = common::WithoutByteOrderMark(line);
@@ -387,7 +308,7 @@ void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& st
     if (s.markup) {
       MarkupLine(s, line);
     } else {
-      ColumnCountLine(s, line);
+      CountLine(s.cell, line, ctx.settings.continuation, s.mode, CountCellWriter{s});
     }
   }
   FinishInput(s);
@@ -422,13 +343,19 @@ void ScanInput(RunContext& ctx) {
     if (ctx.settings.inputForm == InputForm::HTML) {
       ScanHtml(ctx, ReadWholeInput(input), store);
     } else if (IsDelimitedForm(ctx.settings.inputForm)) {
+      const DelimitedScanStart start = ScanDelimitedOnWorkers(ctx, input, store);
+      if (start.offset > 0) input.Seek(start.offset);
       DelimitedReader reader(ctx.settings.inputForm, ctx.settings.csvDelimiter,
-                             FillFrom(input, ctx.settings.skipByteOrderMark));
-      ScanDelimited(ctx, reader, store);
+                             FillFrom(input, ctx.settings.skipByteOrderMark && start.offset == 0));
+      reader.StartAtLine(start.line);
+      ScanDelimited(ctx, reader, store, start.offset == 0);
     } else {
-      // The scan is slower than copying the input: the copying goes beside it.
+      // The scan is slower than copying the input: large files are cut into pieces scanned
+      // on workers, or else the copying goes beside it.
+      const LineScanStart start = ScanCountLinesOnWorkers(ctx, input, store);
+      if (start.offset > 0) input.Seek(start.offset);
       input.AllowReadAhead();
-      ScanLines(ctx, input, store);
+      ScanLines(ctx, input, store, start);
     }
     if (ctx.settings.pageLength > 0 && !ctx.settings.quiet) {
       ctx.console.Print("Pages written: ");

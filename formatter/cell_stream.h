@@ -8,6 +8,7 @@
 
 #include "common/cell_store.h"
 #include "common/files.h"
+#include "formatter/column_count.h"
 
 namespace formatter {
 
@@ -18,7 +19,9 @@ struct RunContext;
 void ScanInput(RunContext& ctx);
 
 /// The scan on given sources (tests): lines from `input`, cells into `store`, lines to
-/// ctx.output, which the caller has set.
-void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store);
+/// ctx.output, which the caller has set.  `start` tells where in the input `input` begins
+/// and the column of the last cell stored before it.
+void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store,
+               const LineScanStart& start = {});
 
 }  // namespace formatter

@@ -23,6 +23,7 @@
 #include "formatter/layout.h"
 #include "formatter/markup_tag.h"
 #include "formatter/run_context.h"
+#include "formatter/scan_test_run.h"
 
 namespace formatter {
 namespace {
@@ -572,47 +573,8 @@ TEST(ScanLines, LongCellsAndLinesInLinearTime) {
   }
 }
 
-// A whole scan between files: the store lives in TMPDIR and is gone afterwards.
-struct FileRun {
-  FileRun() : ctx(console, keys) {
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) oldTmp = old;
-    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
-    ctx.settings.inputFile = work.Join("in.txt");
-    ctx.settings.outputFile = work.Join("out.tab");
-    ctx.settings.width = 5;  // a one-column table of "x" fills it: no centring margin
-    ctx.settings.pageWidth = 5;
-    ctx.settings.rule = "-";
-  }
-  ~FileRun() {
-    if (oldTmp)
-      ::setenv("TMPDIR", oldTmp->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-  }
-  int Run() {
-    try {
-      ScanInput(ctx);
-    } catch (const common::RunEnd& end) {
-      message = end.message;
-      return end.status;
-    }
-    return 0;
-  }
-  bool TmpEmpty() const { return std::filesystem::is_empty(tmp.Path()); }
-
-  common::TestDir work;
-  common::TestDir tmp;
-  std::optional<std::string> oldTmp;
-  common::StringSink consoleText;
-  common::Console console{consoleText, common::ConsoleMode{}};
-  common::NoKeyboard keys;
-  RunContext ctx;
-  std::string message;
-};
-
 TEST(ScanInput, WritesOutputFileAndRemovesStore) {
-  FileRun run;
+  ScanFileRun run;
   run.work.WriteFile("in.txt", "<TABLE>\r\n<TD>x\r\n</TABLE>\r\nlast");
   run.work.WriteFile("out.tab", "old content that must go");
   ASSERT_EQ(run.Run(), 0) << run.message;
@@ -624,7 +586,7 @@ TEST(ScanInput, WritesOutputFileAndRemovesStore) {
 }
 
 TEST(ScanInput, ReportsPagesWhenPaging) {
-  FileRun run;
+  ScanFileRun run;
   run.ctx.settings.pageLength = 2;
   run.work.WriteFile("in.txt", "<TABLE>\n<TD>x\n</TABLE>\n<TABLE>\n<TD>y\n</TABLE>\n");
   ASSERT_EQ(run.Run(), 0) << run.message;
@@ -632,7 +594,7 @@ TEST(ScanInput, ReportsPagesWhenPaging) {
 }
 
 TEST(ScanInput, DirectoryOutputRefusedBeforeAnythingIsCreated) {
-  FileRun run;
+  ScanFileRun run;
   run.work.WriteFile("in.txt", "a\n");
   run.ctx.settings.outputFile = run.work.Path() + "/*";
   EXPECT_EQ(run.Run(), common::EXIT_IO_FAILURE);
@@ -643,7 +605,7 @@ TEST(ScanInput, DirectoryOutputRefusedBeforeAnythingIsCreated) {
 
 TEST(ScanInput, FailuresEndWithStatusOneAndNoStoreLeft) {
   {
-    FileRun run;
+    ScanFileRun run;
     run.work.WriteFile("in.txt", "a\n");
     run.ctx.settings.outputFile = run.work.Join("missing/out.tab");
     EXPECT_EQ(run.Run(), common::EXIT_IO_FAILURE);
@@ -652,7 +614,7 @@ TEST(ScanInput, FailuresEndWithStatusOneAndNoStoreLeft) {
     EXPECT_TRUE(run.TmpEmpty());
   }
   {
-    FileRun run;
+    ScanFileRun run;
     run.work.WriteFile("in.txt", "a\n");
     run.ctx.settings.outputFile = "/dev/full";
     EXPECT_EQ(run.Run(), common::EXIT_IO_FAILURE);
@@ -661,7 +623,7 @@ TEST(ScanInput, FailuresEndWithStatusOneAndNoStoreLeft) {
   }
   {
     common::ScriptedKeyboard escape({common::KEY_ESCAPE});
-    FileRun run;
+    ScanFileRun run;
     RunContext ctx(run.console, escape);
     ctx.settings = run.ctx.settings;
     run.work.WriteFile("in.txt", "a\n");
@@ -680,7 +642,7 @@ TEST(ScanInput, TablesOnWorkerThreadsWriteTheSameAndFailTheSame) {
   }
   std::string written[2];
   for (int threads : {0, 3}) {
-    FileRun run;
+    ScanFileRun run;
     run.ctx.settings.columnCount = 3;
     run.ctx.settings.width = 40;
     run.ctx.settings.pageWidth = 60;
@@ -691,7 +653,7 @@ TEST(ScanInput, TablesOnWorkerThreadsWriteTheSameAndFailTheSame) {
     written[threads == 0 ? 0 : 1] = common::ReadWholeFile(run.work.Join("out.tab"));
     EXPECT_TRUE(run.TmpEmpty());
 
-    FileRun full;
+    ScanFileRun full;
     full.ctx.settings = run.ctx.settings;
     full.ctx.settings.outputFile = "/dev/full";
     full.ctx.workerTuning = run.ctx.workerTuning;

@@ -71,6 +71,7 @@ bool DelimitedReader::Ensure(std::size_t count) {
     const std::size_t got = fill_(buffer_.data() + end_, buffer_.size() - end_);
     if (got == 0) atEnd_ = true;
     end_ += got;
+    filled_ += got;
   }
   return end_ - pos_ >= count;
 }
@@ -294,9 +295,11 @@ bool ReadPreamble(DelimitedReader& reader, DelimitedRecord& record,
   }
 }
 
-void ScanDelimited(RunContext& ctx, DelimitedReader& reader, common::CellStore& store) {
+void ScanDelimited(RunContext& ctx, DelimitedReader& reader, common::CellStore& store,
+                   bool atStart) {
   DelimitedRecord record;
-  bool more = ReadPreamble(reader, record, [](std::string_view) {});
+  bool more =
+      atStart ? ReadPreamble(reader, record, [](std::string_view) {}) : reader.ReadRecord(record);
   while (more) {
     CheckEscape(ctx);
     if (record.textColumn > MAX_COLUMNS) {

@@ -55,6 +55,12 @@ class DelimitedReader {
   /// The line (LF-ended lines counted from 1) where a quoted field left open at the end of
   /// the input began; 0 while there is none.
   std::uint64_t UnclosedQuoteLine() const { return unclosedLine_; }
+  /// The line of the next byte (counted from 1, or from the line given to StartAtLine).
+  std::uint64_t Line() const { return line_; }
+  /// Counts the lines from `line` on: the input begins there.
+  void StartAtLine(std::uint64_t line) { line_ = line; }
+  /// The bytes taken from the fill so far and read.
+  std::uint64_t Consumed() const { return filled_ - (end_ - pos_); }
 
  private:
   enum class State { START_RECORD, START_FIELD, IN_FIELD, IN_QUOTED, QUOTE_IN_QUOTED };
@@ -76,7 +82,8 @@ class DelimitedReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
-  std::uint64_t line_ = 1;  // the line of the next byte
+  std::uint64_t line_ = 1;    // the line of the next byte
+  std::uint64_t filled_ = 0;  // bytes taken from fill_
   std::uint64_t quoteLine_ = 0;
   std::uint64_t unclosedLine_ = 0;
   DelimitedRecord* record_ = nullptr;  // the record being read
@@ -92,6 +99,8 @@ bool ReadPreamble(DelimitedReader& reader, DelimitedRecord& record,
 
 /// Scans delimited input into `store` (cells of ALIGN_DEFAULT, data texts), lays the table
 /// out and prints the unclosed-quote warning when the input has ended inside a quote.
-void ScanDelimited(RunContext& ctx, DelimitedReader& reader, common::CellStore& store);
+/// `atStart`: the reader begins at the input's start, where comment lines may come first.
+void ScanDelimited(RunContext& ctx, DelimitedReader& reader, common::CellStore& store,
+                   bool atStart = true);
 
 }  // namespace formatter

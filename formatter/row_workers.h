@@ -30,6 +30,10 @@ struct WorkerTuning {
   std::size_t measurePieceSize = 256 << 10;
   /// Store bytes a job of the measure as written reads (whole pieces, at least one).
   std::size_t measureWrittenSize = 256 << 10;
+  /// Column-count input files from this size on are scanned on workers.
+  std::uint64_t minScanSize = 4 << 20;
+  /// Input bytes a scanning job begins with (it ends at the first line that ends a cell).
+  std::size_t scanPieceSize = 64 << 10;
 };
 
 /// The worker threads the table of `cells` cells gets in this run; 0: none.

@@ -1,0 +1,170 @@
+#include "formatter/column_count.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/ordered_workers.h"
+#include "formatter/input_pieces.h"
+#include "formatter/row_workers.h"
+#include "formatter/run_context.h"
+
+namespace formatter {
+namespace {
+
+// A job reads at most this many times its piece: one that would read more (a very long
+// line, a long run of continued or comment lines) is scanned in order instead.
+constexpr std::size_t kMostReadFactor = 4;
+
+// A piece of the file scanned by one worker: the lines from the first cut at or after
+// `begin` to the first cut at or after `end`.  A cut follows a line that ends a cell (no
+// comment line, not continued), so that the scan collects nothing across it.
+struct CountJob {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  InputPiece piece;        // the file from just before `begin` on
+  PieceCells cells;        // the cells of the piece's lines, their columns to follow
+  std::uint64_t stop = 0;  // the piece's last cut: where the next piece begins
+  bool inOrder = false;    // the piece must be scanned in order (markup, very long lines)
+};
+
+// What the workers share: the file and the settings the scan reads.
+struct PieceScanner {
+  const common::InputFile& input;
+  std::string_view continuation;
+  common::TextMode mode;
+  bool skipByteOrderMark;
+  std::size_t most;  // the bytes a job reads at most
+
+  // The line [start, lf) as it is scanned: one CR before its LF dropped.
+  static std::string_view LineAt(const CountJob& job, std::uint64_t start, std::uint64_t lf) {
+    std::string_view line = job.piece.View(start, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
+
+  // Sets `cut` to the first cut at or after `at` (> 0): the offset after the first line
+  // that begins there or later and ends a cell, or the file's size.  Every job finds the
+  // same cut for the same offset, so that each line is scanned by one job.
+  bool FindCut(CountJob& job, std::uint64_t at, std::uint64_t& cut) const {
+    const std::uint64_t size = input.Size();
+    std::uint64_t lf = 0;
+    if (!job.piece.FindLf(input, at - 1, most, lf)) return false;
+    for (std::uint64_t start = lf + 1;; start = lf + 1) {
+      if (start >= size || !job.piece.FindLf(input, start, most, lf)) {
+        cut = size;
+        return start >= size;
+      }
+      if (lf >= size) {
+        cut = size;  // the last line, without LF, ends the file
+        return true;
+      }
+      const std::string_view line = LineAt(job, start, lf);
+      if (!IsCommentLine(line) && !ContinuesCell(common::TrimLeading(line), continuation)) {
+        cut = lf + 1;
+        return true;
+      }
+    }
+  }
+
+  // Collects the cells of the job's lines, as the line scan would from an empty cell.
+  void Scan(CountJob& job, CountCell& cell) const {
+    const std::uint64_t size = input.Size();
+    job.piece.Reset(job.begin == 0 ? 0 : job.begin - 1);
+    job.cells.Clear();
+    job.inOrder = false;
+    std::uint64_t start = 0;
+    if (!job.piece.ReadTo(input, job.end + kPieceReadStep, most) ||
+        (job.begin > 0 && !FindCut(job, job.begin, start)) ||
+        (job.end < size && !FindCut(job, job.end, job.stop))) {
+      job.inOrder = true;
+      return;
+    }
+    if (job.end >= size) job.stop = size;
+    if (start >= job.stop) return;
+    const auto put = [&job](std::string_view head, std::string_view tail) {
+      job.cells.Add(0, head, tail);
+    };
+    ClearCellText(cell.pending);
+    const std::string_view text = job.piece.View(start, job.stop);
+    std::size_t pos = 0;
+    std::string_view line;
+    bool first = start == 0;
+    while (common::NextLine(text, pos, line)) {
+      if (first && skipByteOrderMark) line = common::WithoutByteOrderMark(line);
+      first = false;
+      if (IsCommentLine(line)) continue;
+      if (SwitchesToMarkup(line, mode)) {
+        job.inOrder = true;
+        return;
+      }
+      CountLine(cell, line, continuation, mode, put);
+    }
+    // Only the input's end leaves a cell pending.
+    if (!cell.pending.empty()) CompleteCountCell(cell, mode, put);
+  }
+};
+
+// Stores the cells of the jobs in order, in the columns that follow each other.
+struct CellTaker {
+  common::CellStore& store;
+  int columnCount;
+  LineScanStart next;  // after the cells stored so far
+  std::atomic<bool> stopped{false};
+
+  void Take(const CountJob& job) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (job.inOrder) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    job.cells.StoreInto(store, ALIGN_ASIS, false, columnCount, next.column);
+    next.offset = job.stop;
+  }
+};
+
+}  // namespace
+
+LineScanStart ScanCountLinesOnWorkers(RunContext& ctx, const common::InputFile& input,
+                                      common::CellStore& store) {
+  const Settings& settings = ctx.settings;
+  const WorkerTuning& tuning = ctx.workerTuning;
+  if (settings.columnCount < 1 || settings.columnCount > MAX_COLUMNS || settings.tableMarkupSeen ||
+      !input.IsRegular() || input.Size() < tuning.minScanSize || store.Count() > 0) {
+    return {};
+  }
+  const unsigned workers = WorkersFor(ctx, std::numeric_limits<std::uint64_t>::max());
+  if (workers == 0) return {};
+
+  const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  const std::size_t piece = std::max<std::size_t>(1, tuning.scanPieceSize);
+  const PieceScanner scanner{input, settings.continuation, mode, settings.skipByteOrderMark,
+                             kMostReadFactor * piece + kPieceReadStep};
+  std::vector<CountCell> cells(workers);
+  CellTaker taker{store, settings.columnCount, {}};
+  {
+    common::OrderedWorkers<CountJob> pool(
+        workers,
+        [&scanner, &cells](CountJob& job, unsigned worker) { scanner.Scan(job, cells[worker]); },
+        [&taker](CountJob& job) { taker.Take(job); });
+    CountJob job;
+    const std::uint64_t size = input.Size();
+    for (std::uint64_t begin = 0; begin < size && !taker.stopped.load(std::memory_order_relaxed);
+         begin += piece) {
+      CheckEscape(ctx);
+      job.begin = begin;
+      job.end = std::min(size, begin + piece);
+      // Room taken here: buffers that grew on whichever worker had them would spread over
+      // every worker's allocator arena.
+      job.piece.bytes.reserve(piece + 2 * kPieceReadStep);
+      job.cells.bytes.reserve(2 * piece);
+      pool.Submit(job);
+    }
+    pool.Finish();
+  }
+  return taker.next;
+}
+
+}  // namespace formatter

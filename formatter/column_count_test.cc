@@ -1,0 +1,123 @@
+#include "formatter/column_count.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "formatter/scan_test_run.h"
+
+namespace formatter {
+namespace {
+
+// Random column-count inputs (continued cells, comment lines, codes, blanks, CR LF, a byte
+// order mark, lines far longer than a piece, a line that turns to markup, no LF at the end)
+// scanned in pieces of a few bytes on workers and in order on one thread: the same files.
+TEST(ColumnCountOnWorkers, MatchesTheScanInOrderOnRandomInputs) {
+  const std::string_view pieces[] = {"word",     "two words", "  lead", "__",  "x__",      "&H41",
+                                     "\\065",    "NULL",      "<BR>",   "<br", ";note",    ":label",
+                                     "/*c",      "/=o",       "/x",     "\r",  "\x80\xFF", "12.5",
+                                     "\xC3\xA9", " ",         "&",      "\\",  "\t",       "null"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const bool byteOrderMark = random() % 5 == 0;
+    if (byteOrderMark) input += "\xEF\xBB\xBF";
+    const int lines = 1 + static_cast<int>(random() % 40);
+    for (int l = 0; l < lines; ++l) {
+      const int kind = static_cast<int>(random() % 30);
+      if (kind == 0) {
+        input += std::string(200 + random() % 300, 'L');  // longer than a job may read
+      } else if (kind == 1 && random() % 4 == 0) {
+        input += "<TABLE>\n<TD>m<TD>n\n<TR><TD>o";  // the rest is markup
+      } else {
+        const int size = static_cast<int>(random() % 4);
+        for (int p = 0; p < size; ++p) input += pieces[random() % std::size(pieces)];
+      }
+      if (l + 1 < lines || random() % 3 != 0) input += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    const int columns = 1 + static_cast<int>(random() % 5);
+    const bool utf8 = random() % 3 == 0;
+    const std::size_t piece = 1 + random() % 48;
+    std::string outputs[2];
+    for (int threads : {0, 3}) {
+      ScanFileRun run(60);
+      run.ctx.settings.columnCount = columns;
+      run.ctx.settings.utf8 = utf8;
+      run.ctx.settings.skipByteOrderMark = byteOrderMark;
+      run.ctx.workerTuning.threads = threads;
+      run.ctx.workerTuning.scanPieceSize = piece;
+      outputs[threads == 0 ? 0 : 1] = run.Outcome(input);
+    }
+    ASSERT_EQ(outputs[1], outputs[0]) << "piece " << piece << " input:\n" << input;
+  }
+}
+
+struct ResumeCase {
+  const char* name;
+  std::string input;
+  std::size_t piece;
+  std::uint64_t offset;  // where the scan in order goes on
+  int column;
+  std::size_t records;  // stored on workers
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ColumnCountResume : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(ColumnCountResume, StoresThePiecesBeforeAndGoesOnInOrder) {
+  const ResumeCase& c = GetParam();
+  ScanFileRun run;
+  run.ctx.settings.columnCount = 2;
+  run.ctx.workerTuning.threads = 2;
+  run.ctx.workerTuning.scanPieceSize = c.piece;
+  run.work.WriteFile("in.txt", c.input);
+  common::InputFile input;
+  input.Open(run.work.Join("in.txt"), "in.txt");
+  common::CellStore store;
+  store.Create(run.tmp.Path());
+  const LineScanStart start = ScanCountLinesOnWorkers(run.ctx, input, store);
+  EXPECT_EQ(start.offset, c.offset);
+  EXPECT_EQ(start.column, c.column);
+  EXPECT_EQ(store.Count(), c.records);
+}
+
+const std::string kTen = "aaaaaaaaa\n";  // ten bytes a line
+
+INSTANTIATE_TEST_SUITE_P(
+    ColumnCountOnWorkers, ColumnCountResume,
+    ::testing::Values(ResumeCase{"WholeFile", kTen + kTen + kTen, 8, 30, 1, 3},
+                      ResumeCase{"ContinuedCellsStayInOnePiece", "a__\nb__\nc\nd\n", 2, 12, 2, 2},
+                      // The piece holding the markup line is scanned in order from its first line.
+                      ResumeCase{"MarkupLine", kTen + kTen + "<TABLE>\n" + kTen, 10, 20, 2, 2},
+                      // A line longer than a job may read: the scan in order takes it.
+                      ResumeCase{"LongLine",
+                                 kTen + kTen + kTen + std::string(5000, 'x') + "\n" + kTen, 10, 30,
+                                 1, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A small file, one thread, or markup found by the option search: nothing scanned here.
+TEST(ColumnCountOnWorkers, ScansNothingWhenTheRunDoesNotQualify) {
+  for (int variant = 0; variant < 3; ++variant) {
+    ScanFileRun run;
+    run.ctx.settings.columnCount = 3;
+    run.ctx.workerTuning.threads = variant == 1 ? 0 : 2;
+    run.ctx.workerTuning.minScanSize = variant == 0 ? 1000 : 0;
+    run.ctx.settings.tableMarkupSeen = variant == 2;
+    run.work.WriteFile("in.txt", kTen + kTen);
+    common::InputFile input;
+    input.Open(run.work.Join("in.txt"), "in.txt");
+    common::CellStore store;
+    store.Create(run.tmp.Path());
+    EXPECT_EQ(ScanCountLinesOnWorkers(run.ctx, input, store).offset, 0u);
+    EXPECT_EQ(store.Count(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace formatter

@@ -1,0 +1,56 @@
+// Pieces of a large regular input file, each read by the worker thread that scans it and
+// read further as the cut at its end needs; and the cells a piece gives, stored in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/cell_store.h"
+#include "common/files.h"
+
+namespace formatter {
+
+/// Bytes read past what a piece holds when it needs more.
+inline constexpr std::size_t kPieceReadStep = 4 << 10;
+
+/// The bytes of a piece of the file, from `from` on, as far as read.
+struct InputPiece {
+  std::uint64_t from = 0;  ///< the file offset of bytes[0]
+  std::string bytes;       ///< the file from `from` on
+
+  /// Empties the piece, to begin at `offset`.
+  void Reset(std::uint64_t offset);
+  /// The file offset just past the bytes held.
+  std::uint64_t End() const { return from + bytes.size(); }
+  /// Reads on until the piece holds the file up to `to` (or its end); false when that
+  /// would hold more than `most` bytes, or the file ends before its size (it changed).
+  bool ReadTo(const common::InputFile& input, std::uint64_t to, std::size_t most);
+  /// Sets `lf` to the offset of the first LF at or after `at`, the file's size when there
+  /// is none, reading on as needed; false when the piece may not read so far.
+  bool FindLf(const common::InputFile& input, std::uint64_t at, std::size_t most,
+              std::uint64_t& lf);
+  /// The bytes held of [begin, end).
+  std::string_view View(std::uint64_t begin, std::uint64_t end) const {
+    return std::string_view(bytes).substr(static_cast<std::size_t>(begin - from),
+                                          static_cast<std::size_t>(end - begin));
+  }
+};
+
+/// The cells a worker collected from a piece, each after its column and size, stored later
+/// in order.
+struct PieceCells {
+  std::string bytes;  ///< column (1 byte), text size (8 bytes) and text of each cell
+
+  void Clear() { bytes.clear(); }
+  /// Adds a cell whose text is `head` followed by `tail`.
+  void Add(int column, std::string_view head, std::string_view tail = {});
+  /// Calls `store.Append(column, align, text, dataText)` for every cell in order; a
+  /// column of 0 takes the one after `column` (cycling through 1..`columnCount`), which
+  /// ends as the last column given.
+  void StoreInto(common::CellStore& store, int align, bool dataText, int columnCount,
+                 int& column) const;
+};
+
+}  // namespace formatter
