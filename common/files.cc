@@ -201,6 +201,7 @@ void InputFile::Adopt(int fd, bool owned) {
   size_ = regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
   pos_ = 0;
   end_ = 0;
+  read_ = 0;
   eof_ = false;
   lineEndsKnown_ = false;
 }
@@ -223,6 +224,7 @@ void InputFile::Seek(std::uint64_t offset) {
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) FailIo("read", name_, errno);
   pos_ = 0;
   end_ = 0;
+  read_ = offset;
   eof_ = false;
   lineEndsKnown_ = false;
 }
@@ -250,6 +252,7 @@ bool InputFile::Fill() {
   } while (n < 0 && errno == EINTR);
   if (n < 0) FailIo("read", name_, errno);
   end_ += static_cast<size_t>(n);
+  read_ += static_cast<std::uint64_t>(n);
   if (n == 0) eof_ = true;
   return n > 0;
 }
@@ -276,6 +279,7 @@ bool InputFile::FillAhead() {
     spare_ = std::string();
     return false;
   }
+  read_ += size;
   const size_t unread = end_ - pos_;
   if (unread <= kFrontRoom) {
     std::memcpy(spare_.data() + kFrontRoom - unread, buffer_.data() + pos_, unread);
@@ -427,6 +431,7 @@ size_t InputFile::ReadInto(char* to, size_t count) {
     if (n < 0) FailIo("read", name_, errno);
     if (n == 0) eof_ = true;
     done += static_cast<size_t>(n);
+    read_ += static_cast<std::uint64_t>(n);
   }
   return done;
 }

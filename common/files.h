@@ -144,6 +144,8 @@ class InputFile : public LineSource {
   size_t ReadAt(std::uint64_t offset, char* to, size_t count) const;
   /// Goes on reading a regular file at `offset`; the bytes buffered are dropped.
   void Seek(std::uint64_t offset);
+  /// The file offset of the next byte to be read (of the next line after a line read).
+  std::uint64_t NextOffset() const { return read_ - (end_ - pos_); }
   /// Closes the file; a close failure is reported.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -174,6 +176,7 @@ class InputFile : public LineSource {
   bool readAheadTried_ = false;
   size_t pos_ = 0;
   size_t end_ = 0;
+  std::uint64_t read_ = 0;  // the file offset just past the bytes read into buffer_
   bool eof_ = false;
   // The LFs of buffer_[lineEndsStart_, lineEndsStart_ + 64) as bits, when lineEndsKnown_:
   // one look at 64 bytes serves the several short lines they hold.

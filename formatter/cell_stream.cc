@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "common/early_end.h"
 #include "common/std_streams.h"
@@ -12,13 +13,40 @@
 #include "formatter/delimited_reader.h"
 #include "formatter/delimited_workers.h"
 #include "formatter/html_reader.h"
+#include "formatter/input_pieces.h"
 #include "formatter/layout.h"
 #include "formatter/markup_tag.h"
+#include "formatter/markup_workers.h"
 #include "formatter/output.h"
 #include "formatter/row_workers.h"
 #include "formatter/run_context.h"
 
 namespace formatter {
+
+// The scanner's state for one input.
+struct ScanState {
+  ScanState(RunContext& ctx, common::CellStore* store)
+      : ctx(ctx),
+        store(store),
+        mode(ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES) {}
+
+  RunContext& ctx;
+  common::CellStore* store;  // null for rows scanned on a worker, whose cells go to `piece`
+  common::TextMode mode;     // how texts are decoded and tags upper-cased
+  bool markup = false;       // once markup, the rest of the input is markup
+  CountCell cell;            // text of the cell being collected (unless `viewed`) and buffers
+  int column = 0;            // 0: no cell begun in this row
+  int align = ALIGN_ASIS;    // alignment of the next record
+  bool verbatim = false;     // inside a verbatim block
+  bool storeOpen = true;     // collecting a table (false between "</TABLE>" and "<TABLE>")
+  // The text of the cell being collected while it is one piece of the current line: it
+  // is viewed there, and copied to `pending` only when joined to or kept past the line.
+  std::string_view inLine;
+  bool viewed = false;
+  PieceCells* piece = nullptr;  // rows scanned on a worker: the cells, their columns given
+  bool refused = false;         // the piece holds more than rows: it is scanned in order
+};
+
 namespace {
 
 constexpr std::string_view kMarkupHelp[] = {
@@ -36,28 +64,6 @@ constexpr std::string_view kMarkupHelp[] = {
     "   </TABLE>",
 };
 
-// The scanner's state for one input.
-struct Scan {
-  Scan(RunContext& ctx, common::CellStore& store)
-      : ctx(ctx),
-        store(store),
-        mode(ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES) {}
-
-  RunContext& ctx;
-  common::CellStore& store;
-  common::TextMode mode;   // how texts are decoded and tags upper-cased
-  bool markup = false;     // once markup, the rest of the input is markup
-  CountCell cell;          // text of the cell being collected (unless `viewed`) and buffers
-  int column = 0;          // 0: no cell begun in this row
-  int align = ALIGN_ASIS;  // alignment of the next record
-  bool verbatim = false;   // inside a verbatim block
-  bool storeOpen = true;   // collecting a table (false between "</TABLE>" and "<TABLE>")
-  // The text of the cell being collected while it is one piece of the current line: it
-  // is viewed there, and copied to `pending` only when joined to or kept past the line.
-  std::string_view inLine;
-  bool viewed = false;
-};
-
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -66,18 +72,18 @@ bool EndsVerbatim(std::string_view line, common::TextMode mode) {
   return line.size() == 11 && StartsWithUpper(line, "</VERBATIM>", mode);
 }
 
-void ClearPending(Scan& s) {
+void ClearPending(ScanState& s) {
   s.viewed = false;
   ClearCellText(s.cell.pending);
 }
 
 // The text of the cell being collected, wherever it is held.
-std::string_view PendingText(const Scan& s) {
+std::string_view PendingText(const ScanState& s) {
   return s.viewed ? s.inLine : std::string_view(s.cell.pending);
 }
 
 // Copies a viewed text to `pending`, before it is changed or its line is left.
-void KeepPending(Scan& s) {
+void KeepPending(ScanState& s) {
   if (!s.viewed) return;
   s.cell.pending.assign(s.inLine);
   s.viewed = false;
@@ -85,8 +91,17 @@ void KeepPending(Scan& s) {
 
 // Appends one record with the current column and alignment, its text `text` followed by
 // `tail`.  Nothing is written or checked while no table is being collected.
-void WriteCellRecord(Scan& s, std::string_view text, std::string_view tail = {}) {
+void WriteCellRecord(ScanState& s, std::string_view text, std::string_view tail = {}) {
   if (!s.storeOpen) return;
+  if (s.piece != nullptr) {
+    // A cell out of the columns ends the run: the scan in order reports it.
+    if (s.column < 1 || s.column > MAX_COLUMNS) {
+      s.refused = true;
+      return;
+    }
+    s.piece->Add(s.column, s.align, text, tail);
+    return;
+  }
   if (s.column < 1) {
     for (std::string_view line : kMarkupHelp) s.ctx.console.PrintLine(line);
     common::EndRun(EXIT_USAGE);
@@ -97,11 +112,11 @@ void WriteCellRecord(Scan& s, std::string_view text, std::string_view tail = {})
     s.ctx.console.PrintLine("Contact Odran Quillby if this is a serious problem for you.");
     common::EndRun(EXIT_USAGE);
   }
-  s.store.AppendJoined(s.column, s.align, text, tail);
+  s.store->AppendJoined(s.column, s.align, text, tail);
 }
 
 // Writes the pending markup cell, if any, and empties it.
-void FlushCell(Scan& s) {
+void FlushCell(ScanState& s) {
   const std::string_view text = PendingText(s);
   if (text.empty()) return;
   if (!s.storeOpen) {
@@ -120,7 +135,7 @@ void FlushCell(Scan& s) {
 }
 
 // A column-count cell goes to the next column, the first after the last.
-void NextColumnCountCell(Scan& s) {
+void NextColumnCountCell(ScanState& s) {
   ++s.column;
   if (s.column > s.ctx.settings.columnCount) s.column = 1;
   s.align = ALIGN_ASIS;
@@ -128,7 +143,7 @@ void NextColumnCountCell(Scan& s) {
 
 // Stores a completed column-count cell in the next column.
 struct CountCellWriter {
-  Scan& s;
+  ScanState& s;
   void operator()(std::string_view head, std::string_view tail) const {
     NextColumnCountCell(s);
     WriteCellRecord(s, head, tail);
@@ -137,7 +152,7 @@ struct CountCellWriter {
 
 // Joins a text piece to the pending text: one blank between them, leading blanks of the
 // joined text removed.  Appends in place; each blank is removed at most once.
-void AppendText(Scan& s, std::string_view piece) {
+void AppendText(ScanState& s, std::string_view piece) {
   // The blank joined to an empty text is removed, and one joined to a text that begins
   // with no blank stays: only a text that begins with blanks needs the search.
   if (PendingText(s).empty()) {
@@ -162,12 +177,12 @@ void AppendText(Scan& s, std::string_view piece) {
   s.cell.pending.append(piece);
 }
 
-void LayOut(Scan& s) {
-  if (s.store.Count() > 0) RenderTable(s.ctx, s.store);
+void LayOut(ScanState& s) {
+  if (s.store->Count() > 0) RenderTable(s.ctx, *s.store);
 }
 
 // Acts on one tag, `tag` as written (from "<" to ">"), `rest` what follows it on the line.
-void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
+void ActOnTag(ScanState& s, std::string_view tag, std::string_view rest) {
   const TagName name = ReadTagName(tag, s.mode);
   // The tags of every row first, each settled by one branch.
   if (name.kind == TagKind::NONE) return;
@@ -181,6 +196,11 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
   if (name.kind == TagKind::ROW) {
     FlushCell(s);
     s.column = 0;
+    return;
+  }
+  // Rows scanned on a worker hold row, cell and break tags only.
+  if (s.piece != nullptr && name.kind != TagKind::BREAK && name.kind != TagKind::RULE) {
+    s.refused = true;
     return;
   }
   switch (name.kind) {
@@ -207,7 +227,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
       break;
     case TagKind::TABLE:
       if (s.storeOpen) LayOut(s);
-      s.store.Clear();
+      s.store->Clear();
       s.storeOpen = true;
       s.column = 0;
       ClearPending(s);
@@ -228,7 +248,7 @@ void ActOnTag(Scan& s, std::string_view tag, std::string_view rest) {
 }
 
 // The "<" and ">" of the line are found through bit masks, each byte looked at once.
-void MarkupLine(Scan& s, std::string_view line) {
+void MarkupLine(ScanState& s, std::string_view line) {
   const std::string_view text = common::TrimLeading(line);
   common::PairFinder marks(text, '<', '>');
   const size_t n = text.size();
@@ -245,12 +265,13 @@ void MarkupLine(Scan& s, std::string_view line) {
     const std::string_view tag = text.substr(open, close + 1 - open);
     pos = close + 1;
     ActOnTag(s, tag, text.substr(pos));
+    if (s.refused) return;
   }
   KeepPending(s);
 }
 
 // What remains when the input ends: the pending cell, then the table being collected.
-void FinishInput(Scan& s) {
+void FinishInput(ScanState& s) {
   if (s.markup) {
     FlushCell(s);
   } else if (!s.cell.pending.empty()) {
@@ -289,29 +310,85 @@ struct StoreWatching {
 
 }  // namespace
 
+LineScan::LineScan(RunContext& ctx, common::CellStore& store, const LineScanStart& start)
+    : state_(std::make_unique<ScanState>(ctx, &store)), first_(start.offset == 0) {
+  state_->column = start.column;
+}
+
+LineScan::~LineScan() = default;
+
+void LineScan::Line(std::string_view line) {
+  ScanState& s = *state_;
+  CheckEscape(s.ctx);
+  if (first_ && s.ctx.settings.skipByteOrderMark) line = common::WithoutByteOrderMark(line);
+  first_ = false;
+  if (IsCommentLine(line)) return;
+  if (!s.markup && SwitchesToMarkup(line, s.mode)) s.markup = true;
+  if (s.verbatim && !EndsVerbatim(line, s.mode)) {
+    WritePassThroughLine(s.ctx, line);
+    return;
+  }
+  if (s.markup) {
+    MarkupLine(s, line);
+  } else {
+    CountLine(s.cell, line, s.ctx.settings.continuation, s.mode, CountCellWriter{s});
+  }
+}
+
+void LineScan::Lines(common::LineSource& input) {
+  std::string_view line;
+  while (input.ReadLineView(line)) Line(line);
+}
+
+void LineScan::Finish() {
+  FinishInput(*state_);
+}
+
+bool LineScan::BetweenRows() const {
+  const ScanState& s = *state_;
+  return s.markup && s.storeOpen && !s.verbatim;
+}
+
+void LineScan::EndCell() {
+  FlushCell(*state_);
+}
+
+void LineScan::ResumeBetweenRows() {
+  ClearPending(*state_);
+  state_->column = 0;
+  first_ = false;
+}
+
+RowPieceScan::RowPieceScan(RunContext& ctx) : state_(std::make_unique<ScanState>(ctx, nullptr)) {
+  state_->markup = true;
+}
+
+RowPieceScan::~RowPieceScan() = default;
+
+bool RowPieceScan::Scan(std::string_view lines, PieceCells& cells) {
+  ScanState& s = *state_;
+  s.piece = &cells;
+  s.refused = false;
+  s.column = 0;
+  s.align = ALIGN_DEFAULT;
+  ClearPending(s);
+  std::size_t pos = 0;
+  std::string_view line;
+  while (common::NextLine(lines, pos, line)) {
+    if (IsCommentLine(line)) continue;
+    MarkupLine(s, line);
+    if (s.refused) return false;
+  }
+  // The row tag that follows, or the input's end, ends the last cell.
+  FlushCell(s);
+  return !s.refused;
+}
+
 void ScanLines(RunContext& ctx, common::LineSource& input, common::CellStore& store,
                const LineScanStart& start) {
-  Scan s(ctx, store);
-  s.column = start.column;
-  std::string_view line;
-  bool first = start.offset == 0;
-  while (input.ReadLineView(line)) {
-    CheckEscape(ctx);
-    if (first && ctx.settings.skipByteOrderMark) line = common::WithoutByteOrderMark(line);
-    first = false;
-    if (IsCommentLine(line)) continue;
-    if (!s.markup && SwitchesToMarkup(line, s.mode)) s.markup = true;
-    if (s.verbatim && !EndsVerbatim(line, s.mode)) {
-      WritePassThroughLine(ctx, line);
-      continue;
-    }
-    if (s.markup) {
-      MarkupLine(s, line);
-    } else {
-      CountLine(s.cell, line, ctx.settings.continuation, s.mode, CountCellWriter{s});
-    }
-  }
-  FinishInput(s);
+  LineScan scan(ctx, store, start);
+  scan.Lines(input);
+  scan.Finish();
 }
 
 void ScanInput(RunContext& ctx) {
@@ -355,7 +432,9 @@ void ScanInput(RunContext& ctx) {
       const LineScanStart start = ScanCountLinesOnWorkers(ctx, input, store);
       if (start.offset > 0) input.Seek(start.offset);
       input.AllowReadAhead();
-      ScanLines(ctx, input, store, start);
+      LineScan scan(ctx, store, start);
+      ScanLinesWithRowWorkers(ctx, input, store, scan);
+      scan.Finish();
     }
     if (ctx.settings.pageLength > 0 && !ctx.settings.quiet) {
       ctx.console.Print("Pages written: ");

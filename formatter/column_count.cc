@@ -85,7 +85,7 @@ struct PieceScanner {
     if (job.end >= size) job.stop = size;
     if (start >= job.stop) return;
     const auto put = [&job](std::string_view head, std::string_view tail) {
-      job.cells.Add(0, head, tail);
+      job.cells.Add(0, ALIGN_ASIS, head, tail);
     };
     ClearCellText(cell.pending);
     const std::string_view text = job.piece.View(start, job.stop);
@@ -120,7 +120,7 @@ struct CellTaker {
       stopped.store(true, std::memory_order_relaxed);
       return;
     }
-    job.cells.StoreInto(store, ALIGN_ASIS, false, columnCount, next.column);
+    job.cells.StoreInto(store, false, columnCount, next.column);
     next.offset = job.stop;
   }
 };

@@ -99,7 +99,7 @@ struct RecordScanner {
     while (more) {
       if (record.textColumn > MAX_COLUMNS) return;
       for (int c = 1; c <= record.textColumn; ++c) {
-        job.cells.Add(c, record.cells[static_cast<std::size_t>(c)]);
+        job.cells.Add(c, ALIGN_DEFAULT, record.cells[static_cast<std::size_t>(c)]);
       }
       if (first + reader.Consumed() >= job.end) break;
       more = reader.ReadRecord(record);
@@ -161,7 +161,7 @@ struct RecordTaker {
       return;
     }
     int column = 0;
-    job.cells.StoreInto(store, ALIGN_DEFAULT, true, MAX_COLUMNS, column);
+    job.cells.StoreInto(store, true, MAX_COLUMNS, column);
     next.offset = job.stop;
     next.line += job.lines;
   }

@@ -45,22 +45,24 @@ bool InputPiece::FindLf(const common::InputFile& input, std::uint64_t at, std::s
   }
 }
 
-void PieceCells::Add(int column, std::string_view head, std::string_view tail) {
+void PieceCells::Add(int column, int align, std::string_view head, std::string_view tail) {
   const std::uint64_t size = head.size() + tail.size();
   bytes.push_back(static_cast<char>(column));
+  bytes.push_back(static_cast<char>(align));
   bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
   bytes.append(head);
   bytes.append(tail);
 }
 
-void PieceCells::StoreInto(common::CellStore& store, int align, bool dataText, int columnCount,
+void PieceCells::StoreInto(common::CellStore& store, bool dataText, int columnCount,
                            int& column) const {
   const std::string_view cells = bytes;
   for (std::size_t at = 0; at < cells.size();) {
     const int given = static_cast<unsigned char>(cells[at]);
+    const int align = static_cast<signed char>(cells[at + 1]);
     std::uint64_t size = 0;
-    std::memcpy(&size, cells.data() + at + 1, sizeof size);
-    at += 1 + sizeof size;
+    std::memcpy(&size, cells.data() + at + 2, sizeof size);
+    at += 2 + sizeof size;
     column = given > 0 ? given : (column >= columnCount ? 1 : column + 1);
     store.Append(column, align, cells.substr(at, static_cast<std::size_t>(size)), dataText);
     at += static_cast<std::size_t>(size);

@@ -38,19 +38,18 @@ struct InputPiece {
   }
 };
 
-/// The cells a worker collected from a piece, each after its column and size, stored later
-/// in order.
+/// The cells a worker collected from a piece, each after its column, alignment and size,
+/// stored later in order.
 struct PieceCells {
-  std::string bytes;  ///< column (1 byte), text size (8 bytes) and text of each cell
+  std::string bytes;  ///< column and alignment (a byte each), text size (8 bytes) and text
 
   void Clear() { bytes.clear(); }
   /// Adds a cell whose text is `head` followed by `tail`.
-  void Add(int column, std::string_view head, std::string_view tail = {});
+  void Add(int column, int align, std::string_view head, std::string_view tail = {});
   /// Calls `store.Append(column, align, text, dataText)` for every cell in order; a
   /// column of 0 takes the one after `column` (cycling through 1..`columnCount`), which
   /// ends as the last column given.
-  void StoreInto(common::CellStore& store, int align, bool dataText, int columnCount,
-                 int& column) const;
+  void StoreInto(common::CellStore& store, bool dataText, int columnCount, int& column) const;
 };
 
 }  // namespace formatter

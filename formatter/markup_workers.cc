@@ -1,0 +1,183 @@
+#include "formatter/markup_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/ordered_workers.h"
+#include "common/strings.h"
+#include "formatter/input_pieces.h"
+#include "formatter/markup_tag.h"
+#include "formatter/row_workers.h"
+#include "formatter/run_context.h"
+
+namespace formatter {
+namespace {
+
+// A job reads at most this many times its piece; one that would read more (a very long
+// line, a long stretch without a row tag) is scanned in order instead.
+constexpr std::size_t kMostReadFactor = 4;
+
+// True when the line, without its leading blanks, begins with a row tag.
+bool BeginsRow(std::string_view line, common::TextMode mode) {
+  const std::string_view text = common::TrimLeading(line);
+  if (text.empty() || text[0] != '<') return false;
+  const std::size_t close = text.find('>');
+  return close != std::string_view::npos &&
+         ReadTagName(text.substr(0, close + 1), mode).kind == TagKind::ROW;
+}
+
+// A piece of the file scanned by one worker: the lines from the first one at or after
+// `begin` that begins with a row tag to the first such line at or after `end` (the first
+// piece begins at the line where the rows were handed over).
+struct MarkupJob {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  InputPiece piece;        // the file from just before `begin` on
+  PieceCells cells;        // the cells of the piece's rows
+  std::uint64_t stop = 0;  // where the next piece begins
+  bool inOrder = false;    // the piece must be scanned in order
+};
+
+// What the workers share: the file, where the rows begin, how tags are read.
+struct RowPieceScanner {
+  const common::InputFile& input;
+  std::uint64_t first;  // the offset of the line the rows begin with
+  common::TextMode mode;
+  std::size_t most;  // the bytes a job reads at most
+
+  // Sets `cut` to the offset of the first line at or after `at` that begins with a row
+  // tag, or the file's size; false when the job may not read so far.
+  bool FindCut(MarkupJob& job, std::uint64_t at, std::uint64_t& cut) const {
+    const std::uint64_t size = input.Size();
+    std::uint64_t lf = 0;
+    if (!job.piece.FindLf(input, at - 1, most, lf)) return false;
+    for (std::uint64_t start = lf + 1;; start = lf + 1) {
+      if (start >= size) {
+        cut = size;
+        return true;
+      }
+      if (!job.piece.FindLf(input, start, most, lf)) return false;
+      std::string_view line = job.piece.View(start, lf);
+      if (lf < size && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (BeginsRow(line, mode)) {
+        cut = start;
+        return true;
+      }
+      if (lf >= size) {
+        cut = size;
+        return true;
+      }
+    }
+  }
+
+  void Scan(MarkupJob& job, RowPieceScan& rows) const {
+    const std::uint64_t size = input.Size();
+    job.piece.Reset(job.begin == first ? first : job.begin - 1);
+    job.cells.Clear();
+    job.inOrder = true;
+    std::uint64_t start = first;
+    if (!job.piece.ReadTo(input, job.end + kPieceReadStep, most) ||
+        (job.begin != first && !FindCut(job, job.begin, start))) {
+      return;
+    }
+    job.stop = size;
+    if (job.end < size && !FindCut(job, job.end, job.stop)) return;
+    if (start < job.stop && !rows.Scan(job.piece.View(start, job.stop), job.cells)) return;
+    job.inOrder = false;
+  }
+};
+
+// Stores the cells of the jobs in order, up to the first job to be scanned in order.
+struct RowTaker {
+  common::CellStore& store;
+  std::uint64_t next;  // where the rows stored so far end
+  std::atomic<bool> stopped{false};
+
+  void Take(const MarkupJob& job) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (job.inOrder) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    int column = 0;
+    job.cells.StoreInto(store, false, MAX_COLUMNS, column);
+    next = job.stop;
+  }
+};
+
+// Scans the rows from the line at `first` on, on `workers` threads; returns where the line
+// scan goes on.
+std::uint64_t RowsOnWorkers(RunContext& ctx, const common::InputFile& input,
+                            common::CellStore& store, unsigned workers, std::uint64_t first) {
+  const WorkerTuning& tuning = ctx.workerTuning;
+  const std::size_t piece = std::max<std::size_t>(1, tuning.scanPieceSize);
+  const RowPieceScanner scanner{
+      input, first, ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES,
+      kMostReadFactor * piece + kPieceReadStep};
+  std::vector<std::unique_ptr<RowPieceScan>> rows;
+  for (unsigned w = 0; w < workers; ++w) rows.push_back(std::make_unique<RowPieceScan>(ctx));
+  RowTaker taker{store, first};
+  common::OrderedWorkers<MarkupJob> pool(
+      workers,
+      [&scanner, &rows](MarkupJob& job, unsigned worker) { scanner.Scan(job, *rows[worker]); },
+      [&taker](MarkupJob& job) { taker.Take(job); });
+  MarkupJob job;
+  const std::uint64_t size = input.Size();
+  for (std::uint64_t begin = first; begin < size && !taker.stopped.load(std::memory_order_relaxed);
+       begin += piece) {
+    CheckEscape(ctx);
+    job.begin = begin;
+    job.end = std::min(size, begin + piece);
+    // Room taken here: buffers that grew on whichever worker had them would spread over
+    // every worker's allocator arena.
+    job.piece.bytes.reserve(piece + 2 * kPieceReadStep);
+    job.cells.bytes.reserve(2 * piece);
+    pool.Submit(job);
+  }
+  pool.Finish();
+  return taker.next;
+}
+
+}  // namespace
+
+void ScanLinesWithRowWorkers(RunContext& ctx, common::InputFile& input, common::CellStore& store,
+                             LineScan& scan) {
+  const WorkerTuning& tuning = ctx.workerTuning;
+  const unsigned workers = input.IsRegular() && input.Size() >= tuning.minScanSize
+                               ? WorkersFor(ctx, std::numeric_limits<std::uint64_t>::max())
+                               : 0;
+  if (workers == 0) {
+    scan.Lines(input);
+    return;
+  }
+  const common::TextMode mode =
+      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  const std::uint64_t size = input.Size();
+  // After rows handed back, the line scan goes on for a while before handing over again,
+  // so that every turn scans some lines in order.
+  const std::uint64_t inOrderAfterResume =
+      std::max<std::uint64_t>(std::max<std::size_t>(1, tuning.scanPieceSize), tuning.minScanSize);
+  std::uint64_t handOverFrom = 0;
+  std::string_view line;
+  for (;;) {
+    const std::uint64_t offset = input.NextOffset();
+    if (!input.ReadLineView(line)) return;
+    if (offset < handOverFrom || size - offset < tuning.minScanSize || !scan.BetweenRows() ||
+        !BeginsRow(line, mode)) {
+      scan.Line(line);
+      continue;
+    }
+    // The row tag would end the pending cell first.
+    scan.EndCell();
+    const std::uint64_t resume = RowsOnWorkers(ctx, input, store, workers, offset);
+    input.Seek(resume);
+    scan.ResumeBetweenRows();
+    handOverFrom = resume + inOrderAfterResume;
+  }
+}
+
+}  // namespace formatter
