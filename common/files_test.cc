@@ -198,7 +198,7 @@ TEST(InputFileTest, ClosesWhileReadingAhead) {
 }
 
 // Reads at offsets leave the line reading alone; a seek goes on with the lines from the
-// offset, also in the middle of reading ahead.
+// offset, also in the middle of reading ahead; the offset of the next line is known.
 TEST(InputFileTest, ReadsAtOffsetsAndSeeks) {
   TestDir dir;
   const std::string text = MixedLines(size_t{5} << 20);
@@ -225,6 +225,7 @@ TEST(InputFileTest, ReadsAtOffsetsAndSeeks) {
     for (int i = 0; i < 2000 && NextLine(text, pos, want); ++i) {
       ASSERT_TRUE(in.ReadLineView(line)) << offset;
       ASSERT_EQ(line, want) << offset;
+      ASSERT_EQ(in.NextOffset(), pos) << offset;
     }
   }
   EXPECT_FALSE(in.ReadLineView(line));

@@ -89,28 +89,34 @@ void KeepPending(ScanState& s) {
   s.viewed = false;
 }
 
-// Appends one record with the current column and alignment, its text `text` followed by
-// `tail`.  Nothing is written or checked while no table is being collected.
-void WriteCellRecord(ScanState& s, std::string_view text, std::string_view tail = {}) {
-  if (!s.storeOpen) return;
-  if (s.piece != nullptr) {
-    // A cell out of the columns ends the run: the scan in order reports it.
-    if (s.column < 1 || s.column > MAX_COLUMNS) {
-      s.refused = true;
-      return;
-    }
-    s.piece->Add(s.column, s.align, text, tail);
-    return;
-  }
+// Ends the run at a cell out of the columns: before the first cell of a row, or past the
+// last column the program handles.
+[[noreturn]] void RefuseCellColumn(const ScanState& s) {
   if (s.column < 1) {
     for (std::string_view line : kMarkupHelp) s.ctx.console.PrintLine(line);
-    common::EndRun(EXIT_USAGE);
-  }
-  if (s.column > MAX_COLUMNS) {
+  } else {
     s.ctx.console.PrintLine("Sorry.  But program is currently limited to handle " +
                             std::to_string(MAX_COLUMNS) + " columns.");
     s.ctx.console.PrintLine("Contact Odran Quillby if this is a serious problem for you.");
-    common::EndRun(EXIT_USAGE);
+  }
+  common::EndRun(EXIT_USAGE);
+}
+
+// Appends one record with the current column and alignment, its text `text` followed by
+// `tail`.  Nothing is written or checked while no table is being collected.  Inlined: it
+// runs once a cell.
+[[gnu::always_inline]] inline void WriteCellRecord(ScanState& s, std::string_view text,
+                                                   std::string_view tail = {}) {
+  if (!s.storeOpen) return;
+  if (s.column < 1 || s.column > MAX_COLUMNS) [[unlikely]] {
+    // On a worker the piece goes back to the scan in order, which reports it.
+    if (s.piece == nullptr) RefuseCellColumn(s);
+    s.refused = true;
+    return;
+  }
+  if (s.piece != nullptr) {
+    s.piece->Add(s.column, s.align, text, tail);
+    return;
   }
   s.store->AppendJoined(s.column, s.align, text, tail);
 }
@@ -308,20 +314,11 @@ struct StoreWatching {
   common::CellStore& store;
 };
 
-}  // namespace
-
-LineScan::LineScan(RunContext& ctx, common::CellStore& store, const LineScanStart& start)
-    : state_(std::make_unique<ScanState>(ctx, &store)), first_(start.offset == 0) {
-  state_->column = start.column;
-}
-
-LineScan::~LineScan() = default;
-
-void LineScan::Line(std::string_view line) {
-  ScanState& s = *state_;
+// Scans one line; `first` tells that it is the input's first, and is cleared.
+[[gnu::always_inline]] inline void ScanLine(ScanState& s, bool& first, std::string_view line) {
   CheckEscape(s.ctx);
-  if (first_ && s.ctx.settings.skipByteOrderMark) line = common::WithoutByteOrderMark(line);
-  first_ = false;
+  if (first && s.ctx.settings.skipByteOrderMark) line = common::WithoutByteOrderMark(line);
+  first = false;
   if (IsCommentLine(line)) return;
   if (!s.markup && SwitchesToMarkup(line, s.mode)) s.markup = true;
   if (s.verbatim && !EndsVerbatim(line, s.mode)) {
@@ -335,9 +332,26 @@ void LineScan::Line(std::string_view line) {
   }
 }
 
+}  // namespace
+
+LineScan::LineScan(RunContext& ctx, common::CellStore& store, const LineScanStart& start)
+    : state_(std::make_unique<ScanState>(ctx, &store)), first_(start.offset == 0) {
+  state_->column = start.column;
+}
+
+LineScan::~LineScan() = default;
+
+void LineScan::Line(std::string_view line) {
+  ScanLine(*state_, first_, line);
+}
+
 void LineScan::Lines(common::LineSource& input) {
+  // Held here for the loop rather than read back from the state at every line.
+  ScanState& s = *state_;
+  bool first = first_;
   std::string_view line;
-  while (input.ReadLineView(line)) Line(line);
+  while (input.ReadLineView(line)) ScanLine(s, first, line);
+  first_ = first;
 }
 
 void LineScan::Finish() {

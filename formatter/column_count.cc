@@ -158,7 +158,7 @@ LineScanStart ScanCountLinesOnWorkers(RunContext& ctx, const common::InputFile& 
       job.end = std::min(size, begin + piece);
       // Room taken here: buffers that grew on whichever worker had them would spread over
       // every worker's allocator arena.
-      job.piece.bytes.reserve(piece + 2 * kPieceReadStep);
+      job.piece.Reserve(piece + 2 * kPieceReadStep);
       job.cells.bytes.reserve(2 * piece);
       pool.Submit(job);
     }

@@ -102,10 +102,11 @@ void CompleteCountCell(CountCell& cell, common::TextMode mode, Emit&& emit) {
 
 /// Takes one line (no comment line) of the column-count form: `emit(head, tail)` gets the
 /// text of the cell it completes, as `head` followed by `tail`; a continued line only adds
-/// to the pending text.
+/// to the pending text.  Inlined: it runs once a line in the scan's loops.
 template <class Emit>
-void CountLine(CountCell& cell, std::string_view line, std::string_view continuation,
-               common::TextMode mode, Emit&& emit) {
+[[gnu::always_inline]] inline void CountLine(CountCell& cell, std::string_view line,
+                                             std::string_view continuation, common::TextMode mode,
+                                             Emit&& emit) {
   // The line is taken without its leading blanks and with one blank appended; a line
   // continued ends with the continuation string just before that blank.
   const std::string_view body = common::TrimLeading(line);

@@ -203,7 +203,7 @@ DelimitedScanStart ScanDelimitedOnWorkers(RunContext& ctx, const common::InputFi
       job.end = std::min(size, begin + piece);
       // Room taken here: buffers that grew on whichever worker had them would spread over
       // every worker's allocator arena.
-      job.piece.bytes.reserve(piece + 2 * kPieceReadStep);
+      job.piece.Reserve(piece + 2 * kPieceReadStep);
       job.cells.bytes.reserve(2 * piece);
       pool.Submit(job);
     }

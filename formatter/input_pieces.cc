@@ -7,7 +7,7 @@ namespace formatter {
 
 void InputPiece::Reset(std::uint64_t offset) {
   from = offset;
-  bytes.clear();
+  held = 0;
 }
 
 bool InputPiece::ReadTo(const common::InputFile& input, std::uint64_t to, std::size_t most) {
@@ -15,11 +15,11 @@ bool InputPiece::ReadTo(const common::InputFile& input, std::uint64_t to, std::s
   const std::uint64_t have = End();
   if (to <= have) return true;
   if (to - from > most) return false;
-  const std::size_t held = bytes.size();
   const std::size_t want = static_cast<std::size_t>(to - have);
-  bytes.resize(held + want);
+  // The room grows, zero-filled, only past its largest size so far.
+  if (bytes.size() < held + want) bytes.resize(std::max(held + want, 2 * bytes.size()));
   const std::size_t got = input.ReadAt(have, bytes.data() + held, want);
-  bytes.resize(held + got);
+  held += got;
   return got == want;
 }
 
@@ -41,7 +41,7 @@ bool InputPiece::FindLf(const common::InputFile& input, std::uint64_t at, std::s
       lf = input.Size();
       return true;
     }
-    if (!ReadTo(input, have + std::max(kPieceReadStep, bytes.size()), most)) return false;
+    if (!ReadTo(input, have + std::max(kPieceReadStep, held), most)) return false;
   }
 }
 

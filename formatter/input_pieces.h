@@ -18,12 +18,17 @@ inline constexpr std::size_t kPieceReadStep = 4 << 10;
 /// The bytes of a piece of the file, from `from` on, as far as read.
 struct InputPiece {
   std::uint64_t from = 0;  ///< the file offset of bytes[0]
-  std::string bytes;       ///< the file from `from` on
+  std::string bytes;       ///< the file from `from` on in its first `held` bytes; then room
+  std::size_t held = 0;    ///< the bytes read
 
   /// Empties the piece, to begin at `offset`.
   void Reset(std::uint64_t offset);
+  /// Gives the piece room for `size` bytes (taken on the calling thread).
+  void Reserve(std::size_t size) {
+    if (bytes.size() < size) bytes.resize(size);
+  }
   /// The file offset just past the bytes held.
-  std::uint64_t End() const { return from + bytes.size(); }
+  std::uint64_t End() const { return from + held; }
   /// Reads on until the piece holds the file up to `to` (or its end); false when that
   /// would hold more than `most` bytes, or the file ends before its size (it changed).
   bool ReadTo(const common::InputFile& input, std::uint64_t to, std::size_t most);
@@ -33,8 +38,8 @@ struct InputPiece {
               std::uint64_t& lf);
   /// The bytes held of [begin, end).
   std::string_view View(std::uint64_t begin, std::uint64_t end) const {
-    return std::string_view(bytes).substr(static_cast<std::size_t>(begin - from),
-                                          static_cast<std::size_t>(end - begin));
+    return std::string_view(bytes.data(), held)
+        .substr(static_cast<std::size_t>(begin - from), static_cast<std::size_t>(end - begin));
   }
 };
 

@@ -134,7 +134,7 @@ std::uint64_t RowsOnWorkers(RunContext& ctx, const common::InputFile& input,
     job.end = std::min(size, begin + piece);
     // Room taken here: buffers that grew on whichever worker had them would spread over
     // every worker's allocator arena.
-    job.piece.bytes.reserve(piece + 2 * kPieceReadStep);
+    job.piece.Reserve(piece + 2 * kPieceReadStep);
     job.cells.bytes.reserve(2 * piece);
     pool.Submit(job);
   }

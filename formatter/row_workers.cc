@@ -253,7 +253,7 @@ void MeasurePiece(PieceJob& job, const common::CellStore& store, bool decimal,
 
 // The most workers of the measure as written: it runs beside the collecting thread, which
 // more threads would slow down.
-constexpr unsigned kMostWrittenMeasureWorkers = 4;
+constexpr unsigned kMostWrittenMeasureWorkers = 6;
 
 // Pieces of a table measured on workers, each reading its own piece of the store, and
 // merged in order into `into`.
