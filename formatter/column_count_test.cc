@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/keyboard.h"
+#include "formatter/run_context.h"
 #include "formatter/scan_test_run.h"
 
 namespace formatter {
@@ -116,6 +118,42 @@ TEST(ColumnCountOnWorkers, ScansNothingWhenTheRunDoesNotQualify) {
     store.Create(run.tmp.Path());
     EXPECT_EQ(ScanCountLinesOnWorkers(run.ctx, input, store).offset, 0u);
     EXPECT_EQ(store.Count(), 0u);
+  }
+}
+
+// Escape while pieces are scanned on workers (column-count lines, CSV records): the run
+// ends as on one thread, no thread or scratch file left behind.
+TEST(ColumnCountOnWorkers, EscapeEndsTheScanOnWorkers) {
+  std::string count;
+  std::string csv;
+  for (int i = 0; i < 2000; ++i) {
+    count += "cell " + std::to_string(i) + "\n";
+    csv += "a," + std::to_string(i) + "\n";
+  }
+  const struct {
+    InputForm form;
+    int columns;
+    const std::string& input;
+  } cases[] = {{InputForm::LINES, 2, count}, {InputForm::CSV, 0, csv}};
+  for (const auto& c : cases) {
+    ScanFileRun run;
+    common::ScriptedKeyboard escape({common::KEY_ESCAPE});
+    RunContext ctx(run.console, escape);
+    ctx.settings = run.ctx.settings;
+    ctx.settings.inputForm = c.form;
+    ctx.settings.columnCount = c.columns;
+    ctx.workerTuning = run.ctx.workerTuning;
+    ctx.workerTuning.threads = 3;
+    ctx.workerTuning.scanPieceSize = 256;
+    run.work.WriteFile("in.txt", c.input);
+    int status = 0;
+    try {
+      ScanInput(ctx);
+    } catch (const common::RunEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, EXIT_ESCAPE);
+    EXPECT_TRUE(run.TmpEmpty());
   }
 }
 
