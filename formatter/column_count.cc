@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "common/ordered_workers.h"
 #include "formatter/input_pieces.h"
 #include "formatter/row_workers.h"
 #include "formatter/run_context.h"
@@ -144,26 +143,10 @@ LineScanStart ScanCountLinesOnWorkers(RunContext& ctx, const common::InputFile& 
                              kMostReadFactor * piece + kPieceReadStep};
   std::vector<CountCell> cells(workers);
   CellTaker taker{store, settings.columnCount, {}};
-  {
-    common::OrderedWorkers<CountJob> pool(
-        workers,
-        [&scanner, &cells](CountJob& job, unsigned worker) { scanner.Scan(job, cells[worker]); },
-        [&taker](CountJob& job) { taker.Take(job); });
-    CountJob job;
-    const std::uint64_t size = input.Size();
-    for (std::uint64_t begin = 0; begin < size && !taker.stopped.load(std::memory_order_relaxed);
-         begin += piece) {
-      CheckEscape(ctx);
-      job.begin = begin;
-      job.end = std::min(size, begin + piece);
-      // Room taken here: buffers that grew on whichever worker had them would spread over
-      // every worker's allocator arena.
-      job.piece.Reserve(piece + 2 * kPieceReadStep);
-      job.cells.bytes.reserve(2 * piece);
-      pool.Submit(job);
-    }
-    pool.Finish();
-  }
+  ScanPieces<CountJob>(
+      ctx, workers, 0, input.Size(), piece, taker.stopped,
+      [&scanner, &cells](CountJob& job, unsigned worker) { scanner.Scan(job, cells[worker]); },
+      [&taker](CountJob& job) { taker.Take(job); });
   return taker.next;
 }
 

@@ -43,17 +43,13 @@ TEST(ColumnCountOnWorkers, MatchesTheScanInOrderOnRandomInputs) {
     const int columns = 1 + static_cast<int>(random() % 5);
     const bool utf8 = random() % 3 == 0;
     const std::size_t piece = 1 + random() % 48;
-    std::string outputs[2];
-    for (int threads : {0, 3}) {
-      ScanFileRun run(60);
-      run.ctx.settings.columnCount = columns;
-      run.ctx.settings.utf8 = utf8;
-      run.ctx.settings.skipByteOrderMark = byteOrderMark;
-      run.ctx.workerTuning.threads = threads;
-      run.ctx.workerTuning.scanPieceSize = piece;
-      outputs[threads == 0 ? 0 : 1] = run.Outcome(input);
-    }
-    ASSERT_EQ(outputs[1], outputs[0]) << "piece " << piece << " input:\n" << input;
+    const auto [inOrder, onWorkers] =
+        OutcomesInOrderAndOnWorkers(input, piece, [&](RunContext& ctx) {
+          ctx.settings.columnCount = columns;
+          ctx.settings.utf8 = utf8;
+          ctx.settings.skipByteOrderMark = byteOrderMark;
+        });
+    ASSERT_EQ(onWorkers, inOrder) << "piece " << piece << " input:\n" << input;
   }
 }
 
@@ -78,15 +74,11 @@ TEST_P(ColumnCountResume, StoresThePiecesBeforeAndGoesOnInOrder) {
   run.ctx.settings.columnCount = 2;
   run.ctx.workerTuning.threads = 2;
   run.ctx.workerTuning.scanPieceSize = c.piece;
-  run.work.WriteFile("in.txt", c.input);
-  common::InputFile input;
-  input.Open(run.work.Join("in.txt"), "in.txt");
-  common::CellStore store;
-  store.Create(run.tmp.Path());
-  const LineScanStart start = ScanCountLinesOnWorkers(run.ctx, input, store);
+  std::uint64_t records = 0;
+  const LineScanStart start = run.ScanOpened(c.input, ScanCountLinesOnWorkers, records);
   EXPECT_EQ(start.offset, c.offset);
   EXPECT_EQ(start.column, c.column);
-  EXPECT_EQ(store.Count(), c.records);
+  EXPECT_EQ(records, c.records);
 }
 
 const std::string kTen = "aaaaaaaaa\n";  // ten bytes a line
@@ -111,13 +103,9 @@ TEST(ColumnCountOnWorkers, ScansNothingWhenTheRunDoesNotQualify) {
     run.ctx.workerTuning.threads = variant == 1 ? 0 : 2;
     run.ctx.workerTuning.minScanSize = variant == 0 ? 1000 : 0;
     run.ctx.settings.tableMarkupSeen = variant == 2;
-    run.work.WriteFile("in.txt", kTen + kTen);
-    common::InputFile input;
-    input.Open(run.work.Join("in.txt"), "in.txt");
-    common::CellStore store;
-    store.Create(run.tmp.Path());
-    EXPECT_EQ(ScanCountLinesOnWorkers(run.ctx, input, store).offset, 0u);
-    EXPECT_EQ(store.Count(), 0u);
+    std::uint64_t records = 0;
+    EXPECT_EQ(run.ScanOpened(kTen + kTen, ScanCountLinesOnWorkers, records).offset, 0u);
+    EXPECT_EQ(records, 0u);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ordered_workers.h"
 #include "formatter/delimited_reader.h"
 #include "formatter/input_pieces.h"
 #include "formatter/row_workers.h"
@@ -187,28 +186,12 @@ DelimitedScanStart ScanDelimitedOnWorkers(RunContext& ctx, const common::InputFi
   std::vector<std::unique_ptr<DelimitedRecord>> records;
   for (unsigned w = 0; w < workers; ++w) records.push_back(std::make_unique<DelimitedRecord>());
   RecordTaker taker(scanner, store);
-  {
-    common::OrderedWorkers<DelimitedJob> pool(
-        workers,
-        [&scanner, &records](DelimitedJob& job, unsigned worker) {
-          scanner.Scan(job, *records[worker]);
-        },
-        [&taker](DelimitedJob& job) { taker.Take(job); });
-    DelimitedJob job;
-    const std::uint64_t size = input.Size();
-    for (std::uint64_t begin = 0; begin < size && !taker.stopped.load(std::memory_order_relaxed);
-         begin += piece) {
-      CheckEscape(ctx);
-      job.begin = begin;
-      job.end = std::min(size, begin + piece);
-      // Room taken here: buffers that grew on whichever worker had them would spread over
-      // every worker's allocator arena.
-      job.piece.Reserve(piece + 2 * kPieceReadStep);
-      job.cells.bytes.reserve(2 * piece);
-      pool.Submit(job);
-    }
-    pool.Finish();
-  }
+  ScanPieces<DelimitedJob>(
+      ctx, workers, 0, input.Size(), piece, taker.stopped,
+      [&scanner, &records](DelimitedJob& job, unsigned worker) {
+        scanner.Scan(job, *records[worker]);
+      },
+      [&taker](DelimitedJob& job) { taker.Take(job); });
   return taker.next;
 }
 

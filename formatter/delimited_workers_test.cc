@@ -48,19 +48,14 @@ TEST(DelimitedOnWorkers, MatchesTheScanInOrderOnRandomInputs) {
     }
     const std::size_t piece = 1 + random() % 48;
     const bool utf8 = random() % 3 == 0;
-    std::string outcomes[2];
-    for (int threads : {0, 3}) {
-      ScanFileRun run(60);
-      run.ctx.settings.inputForm = csv ? InputForm::CSV : InputForm::TSV;
-      run.ctx.settings.utf8 = utf8;
-      run.ctx.settings.skipByteOrderMark = byteOrderMark;
-      run.ctx.workerTuning.threads = threads;
-      run.ctx.workerTuning.scanPieceSize = piece;
-      outcomes[threads == 0 ? 0 : 1] = run.Outcome(input);
-    }
-    ASSERT_EQ(outcomes[1], outcomes[0])
-        << (csv ? "CSV" : "TSV") << ", piece " << piece << ", input:\n"
-        << input;
+    const auto [inOrder, onWorkers] =
+        OutcomesInOrderAndOnWorkers(input, piece, [&](RunContext& ctx) {
+          ctx.settings.inputForm = csv ? InputForm::CSV : InputForm::TSV;
+          ctx.settings.utf8 = utf8;
+          ctx.settings.skipByteOrderMark = byteOrderMark;
+        });
+    ASSERT_EQ(onWorkers, inOrder) << (csv ? "CSV" : "TSV") << ", piece " << piece << ", input:\n"
+                                  << input;
   }
 }
 
@@ -86,15 +81,11 @@ TEST_P(DelimitedResume, StoresThePiecesBeforeAndGoesOnInOrder) {
   run.ctx.settings.inputForm = c.form;
   run.ctx.workerTuning.threads = 2;
   run.ctx.workerTuning.scanPieceSize = c.piece;
-  run.work.WriteFile("in.txt", c.input);
-  common::InputFile input;
-  input.Open(run.work.Join("in.txt"), "in.txt");
-  common::CellStore store;
-  store.Create(run.tmp.Path());
-  const DelimitedScanStart start = ScanDelimitedOnWorkers(run.ctx, input, store);
+  std::uint64_t records = 0;
+  const DelimitedScanStart start = run.ScanOpened(c.input, ScanDelimitedOnWorkers, records);
   EXPECT_EQ(start.offset, c.offset);
   EXPECT_EQ(start.line, c.line);
-  EXPECT_EQ(store.Count(), c.records);
+  EXPECT_EQ(records, c.records);
 }
 
 const std::string kRow = "aa,\"b\nb\"\n";  // nine bytes, two lines, two cells

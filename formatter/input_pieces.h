@@ -2,13 +2,18 @@
 // read further as the cut at its end needs; and the cells a piece gives, stored in order.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/cell_store.h"
 #include "common/files.h"
+#include "common/ordered_workers.h"
+#include "formatter/run_context.h"
 
 namespace formatter {
 
@@ -56,5 +61,27 @@ struct PieceCells {
   /// ends as the last column given.
   void StoreInto(common::CellStore& store, bool dataText, int columnCount, int& column) const;
 };
+
+/// Runs `work(job, worker)` on `workers` threads for the pieces of `piece` bytes from
+/// `first` to `size`, and `take(job)` for each in order on a thread of its own, until
+/// `stopped` is set; Escape is checked between pieces.  A Job has `begin` and `end` (its
+/// piece), `piece` (an InputPiece) and `cells` (PieceCells), given their room here: buffers
+/// that grew on whichever worker had them would spread over every worker's allocator arena.
+template <class Job, class Work, class Take>
+void ScanPieces(RunContext& ctx, unsigned workers, std::uint64_t first, std::uint64_t size,
+                std::size_t piece, const std::atomic<bool>& stopped, Work&& work, Take&& take) {
+  common::OrderedWorkers<Job> pool(workers, std::forward<Work>(work), std::forward<Take>(take));
+  Job job;
+  for (std::uint64_t begin = first; begin < size && !stopped.load(std::memory_order_relaxed);
+       begin += piece) {
+    CheckEscape(ctx);
+    job.begin = begin;
+    job.end = std::min(size, begin + piece);
+    job.piece.Reserve(piece + 2 * kPieceReadStep);
+    job.cells.bytes.reserve(2 * piece);
+    pool.Submit(job);
+  }
+  pool.Finish();
+}
 
 }  // namespace formatter

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ordered_workers.h"
 #include "common/strings.h"
 #include "formatter/input_pieces.h"
 #include "formatter/markup_tag.h"
@@ -121,24 +120,10 @@ std::uint64_t RowsOnWorkers(RunContext& ctx, const common::InputFile& input,
   std::vector<std::unique_ptr<RowPieceScan>> rows;
   for (unsigned w = 0; w < workers; ++w) rows.push_back(std::make_unique<RowPieceScan>(ctx));
   RowTaker taker{store, first};
-  common::OrderedWorkers<MarkupJob> pool(
-      workers,
+  ScanPieces<MarkupJob>(
+      ctx, workers, first, input.Size(), piece, taker.stopped,
       [&scanner, &rows](MarkupJob& job, unsigned worker) { scanner.Scan(job, *rows[worker]); },
       [&taker](MarkupJob& job) { taker.Take(job); });
-  MarkupJob job;
-  const std::uint64_t size = input.Size();
-  for (std::uint64_t begin = first; begin < size && !taker.stopped.load(std::memory_order_relaxed);
-       begin += piece) {
-    CheckEscape(ctx);
-    job.begin = begin;
-    job.end = std::min(size, begin + piece);
-    // Room taken here: buffers that grew on whichever worker had them would spread over
-    // every worker's allocator arena.
-    job.piece.Reserve(piece + 2 * kPieceReadStep);
-    job.cells.bytes.reserve(2 * piece);
-    pool.Submit(job);
-  }
-  pool.Finish();
   return taker.next;
 }
 

@@ -47,15 +47,9 @@ TEST(RowsOnWorkers, MatchTheScanInOrderOnRandomTables) {
     }
     const std::size_t piece = 1 + random() % 48;
     const bool utf8 = random() % 3 == 0;
-    std::string outcomes[2];
-    for (int threads : {0, 3}) {
-      ScanFileRun run(60);
-      run.ctx.settings.utf8 = utf8;
-      run.ctx.workerTuning.threads = threads;
-      run.ctx.workerTuning.scanPieceSize = piece;
-      outcomes[threads == 0 ? 0 : 1] = run.Outcome(input);
-    }
-    ASSERT_EQ(outcomes[1], outcomes[0]) << "piece " << piece << ", input:\n" << input;
+    const auto [inOrder, onWorkers] = OutcomesInOrderAndOnWorkers(
+        input, piece, [utf8](RunContext& ctx) { ctx.settings.utf8 = utf8; });
+    ASSERT_EQ(onWorkers, inOrder) << "piece " << piece << ", input:\n" << input;
   }
 }
 

@@ -2,10 +2,12 @@
 // private TMPDIR, its outcome (status, console text, output file) given as one text.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/byte_sink.h"
 #include "common/console.h"
@@ -55,6 +57,19 @@ struct ScanFileRun {
     return std::to_string(status) + "\n" + consoleText.text + message + "\n" +
            (status == 0 ? common::ReadWholeFile(work.Join("out.tab")) : "");
   }
+  /// Writes `text` to in.txt and runs `scan(ctx, input, store)` on it, the input file and a
+  /// fresh store given; returns what `scan` returns, the store's record count in `records`.
+  template <class PieceScan>
+  auto ScanOpened(const std::string& text, PieceScan&& scan, std::uint64_t& records) {
+    work.WriteFile("in.txt", text);
+    common::InputFile input;
+    input.Open(work.Join("in.txt"), "in.txt");
+    common::CellStore store;
+    store.Create(tmp.Path());
+    auto result = scan(ctx, input, store);
+    records = store.Count();
+    return result;
+  }
   /// True when the scratch folder is empty (no store left behind).
   bool TmpEmpty() const { return std::filesystem::is_empty(tmp.Path()); }
 
@@ -67,5 +82,21 @@ struct ScanFileRun {
   RunContext ctx;       ///< settings and tuning to set before the run
   std::string message;  ///< the line of a failed run
 };
+
+/// The outcomes of the scan of `input` in order on one thread (first) and on three workers
+/// in pieces of `piece` bytes (second), `setup(ctx)` applied before each.
+template <class Setup>
+std::pair<std::string, std::string> OutcomesInOrderAndOnWorkers(const std::string& input,
+                                                                std::size_t piece, Setup&& setup) {
+  std::string outcomes[2];
+  for (const int threads : {0, 3}) {
+    ScanFileRun run(60);
+    setup(run.ctx);
+    run.ctx.workerTuning.threads = threads;
+    run.ctx.workerTuning.scanPieceSize = piece;
+    outcomes[threads == 0 ? 0 : 1] = run.Outcome(input);
+  }
+  return {outcomes[0], outcomes[1]};
+}
 
 }  // namespace formatter
