@@ -104,24 +104,28 @@ void KeepPending(ScanState& s) {
 
 // Appends one record with the current column and alignment, its text `text` followed by
 // `tail`.  Nothing is written or checked while no table is being collected.  Inlined: it
-// runs once a cell.
+// runs once a cell.  The markup steps are instantiated for rows scanned on a worker
+// (`kOnWorker`: the cells go to s.piece, what is more than rows refuses the piece) apart
+// from the scan in order, which then tests nothing for them.
+template <bool kOnWorker = false>
 [[gnu::always_inline]] inline void WriteCellRecord(ScanState& s, std::string_view text,
                                                    std::string_view tail = {}) {
   if (!s.storeOpen) return;
   if (s.column < 1 || s.column > MAX_COLUMNS) [[unlikely]] {
     // On a worker the piece goes back to the scan in order, which reports it.
-    if (s.piece == nullptr) RefuseCellColumn(s);
+    if (!kOnWorker) RefuseCellColumn(s);
     s.refused = true;
     return;
   }
-  if (s.piece != nullptr) {
+  if (kOnWorker) {
     s.piece->Add(s.column, s.align, text, tail);
-    return;
+  } else {
+    s.store->AppendJoined(s.column, s.align, text, tail);
   }
-  s.store->AppendJoined(s.column, s.align, text, tail);
 }
 
 // Writes the pending markup cell, if any, and empties it.
+template <bool kOnWorker = false>
 void FlushCell(ScanState& s) {
   const std::string_view text = PendingText(s);
   if (text.empty()) return;
@@ -130,13 +134,13 @@ void FlushCell(ScanState& s) {
     return;
   }
   if (DecodesUnchanged(text, s.mode)) {
-    WriteCellRecord(s, text);
+    WriteCellRecord<kOnWorker>(s, text);
     ClearPending(s);
     return;
   }
   DecodeText(text, s.cell.decoded, s.mode);
   ClearPending(s);
-  WriteCellRecord(s, s.cell.decoded);
+  WriteCellRecord<kOnWorker>(s, s.cell.decoded);
   ClearCellText(s.cell.decoded);
 }
 
@@ -188,24 +192,25 @@ void LayOut(ScanState& s) {
 }
 
 // Acts on one tag, `tag` as written (from "<" to ">"), `rest` what follows it on the line.
+template <bool kOnWorker>
 void ActOnTag(ScanState& s, std::string_view tag, std::string_view rest) {
   const TagName name = ReadTagName(tag, s.mode);
   // The tags of every row first, each settled by one branch.
   if (name.kind == TagKind::NONE) return;
   if (name.kind == TagKind::CELL) {
-    FlushCell(s);
+    FlushCell<kOnWorker>(s);
     ++s.column;
     // Only a tag with attributes can name an alignment.
     s.align = name.attributes ? TagAlignment(tag, s.mode) : ALIGN_DEFAULT;
     return;
   }
   if (name.kind == TagKind::ROW) {
-    FlushCell(s);
+    FlushCell<kOnWorker>(s);
     s.column = 0;
     return;
   }
   // Rows scanned on a worker hold row, cell and break tags only.
-  if (s.piece != nullptr && name.kind != TagKind::BREAK && name.kind != TagKind::RULE) {
+  if (kOnWorker && name.kind != TagKind::BREAK && name.kind != TagKind::RULE) {
     s.refused = true;
     return;
   }
@@ -254,6 +259,7 @@ void ActOnTag(ScanState& s, std::string_view tag, std::string_view rest) {
 }
 
 // The "<" and ">" of the line are found through bit masks, each byte looked at once.
+template <bool kOnWorker = false>
 void MarkupLine(ScanState& s, std::string_view line) {
   const std::string_view text = common::TrimLeading(line);
   common::PairFinder marks(text, '<', '>');
@@ -270,8 +276,8 @@ void MarkupLine(ScanState& s, std::string_view line) {
     if (open > pos) AppendText(s, text.substr(pos, open - pos));
     const std::string_view tag = text.substr(open, close + 1 - open);
     pos = close + 1;
-    ActOnTag(s, tag, text.substr(pos));
-    if (s.refused) return;
+    ActOnTag<kOnWorker>(s, tag, text.substr(pos));
+    if (kOnWorker && s.refused) return;
   }
   KeepPending(s);
 }
@@ -390,11 +396,11 @@ bool RowPieceScan::Scan(std::string_view lines, PieceCells& cells) {
   std::string_view line;
   while (common::NextLine(lines, pos, line)) {
     if (IsCommentLine(line)) continue;
-    MarkupLine(s, line);
+    MarkupLine<true>(s, line);
     if (s.refused) return false;
   }
   // The row tag that follows, or the input's end, ends the last cell.
-  FlushCell(s);
+  FlushCell<true>(s);
   return !s.refused;
 }
 
