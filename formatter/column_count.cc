@@ -143,10 +143,12 @@ LineScanStart ScanCountLinesOnWorkers(RunContext& ctx, const common::InputFile& 
                              kMostReadFactor * piece + kPieceReadStep};
   std::vector<CountCell> cells(workers);
   CellTaker taker{store, settings.columnCount, {}};
-  ScanPieces<CountJob>(
-      ctx, workers, 0, input.Size(), piece, taker.stopped,
-      [&scanner, &cells](CountJob& job, unsigned worker) { scanner.Scan(job, cells[worker]); },
-      [&taker](CountJob& job) { taker.Take(job); });
+  if (!ScanPieces<CountJob>(
+          ctx, workers, 0, input.Size(), piece, taker.stopped,
+          [&scanner, &cells](CountJob& job, unsigned worker) { scanner.Scan(job, cells[worker]); },
+          [&taker](CountJob& job) { taker.Take(job); })) {
+    return {};  // no thread to be had: the line scan reads it all
+  }
   return taker.next;
 }
 

@@ -186,12 +186,14 @@ DelimitedScanStart ScanDelimitedOnWorkers(RunContext& ctx, const common::InputFi
   std::vector<std::unique_ptr<DelimitedRecord>> records;
   for (unsigned w = 0; w < workers; ++w) records.push_back(std::make_unique<DelimitedRecord>());
   RecordTaker taker(scanner, store);
-  ScanPieces<DelimitedJob>(
-      ctx, workers, 0, input.Size(), piece, taker.stopped,
-      [&scanner, &records](DelimitedJob& job, unsigned worker) {
-        scanner.Scan(job, *records[worker]);
-      },
-      [&taker](DelimitedJob& job) { taker.Take(job); });
+  if (!ScanPieces<DelimitedJob>(
+          ctx, workers, 0, input.Size(), piece, taker.stopped,
+          [&scanner, &records](DelimitedJob& job, unsigned worker) {
+            scanner.Scan(job, *records[worker]);
+          },
+          [&taker](DelimitedJob& job) { taker.Take(job); })) {
+    return {};  // no thread to be had: the reader in order reads it all
+  }
   return taker.next;
 }
 

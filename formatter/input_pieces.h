@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "common/cell_store.h"
@@ -67,10 +69,17 @@ struct PieceCells {
 /// `stopped` is set; Escape is checked between pieces.  A Job has `begin` and `end` (its
 /// piece), `piece` (an InputPiece) and `cells` (PieceCells), given their room here: buffers
 /// that grew on whichever worker had them would spread over every worker's allocator arena.
+/// False, nothing done, when the system gives no thread.
 template <class Job, class Work, class Take>
-void ScanPieces(RunContext& ctx, unsigned workers, std::uint64_t first, std::uint64_t size,
+bool ScanPieces(RunContext& ctx, unsigned workers, std::uint64_t first, std::uint64_t size,
                 std::size_t piece, const std::atomic<bool>& stopped, Work&& work, Take&& take) {
-  common::OrderedWorkers<Job> pool(workers, std::forward<Work>(work), std::forward<Take>(take));
+  std::optional<common::OrderedWorkers<Job>> workersPool;
+  try {
+    workersPool.emplace(workers, std::forward<Work>(work), std::forward<Take>(take));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  common::OrderedWorkers<Job>& pool = *workersPool;
   Job job;
   for (std::uint64_t begin = first; begin < size && !stopped.load(std::memory_order_relaxed);
        begin += piece) {
@@ -82,6 +91,7 @@ void ScanPieces(RunContext& ctx, unsigned workers, std::uint64_t first, std::uin
     pool.Submit(job);
   }
   pool.Finish();
+  return true;
 }
 
 }  // namespace formatter

@@ -120,10 +120,12 @@ std::uint64_t RowsOnWorkers(RunContext& ctx, const common::InputFile& input,
   std::vector<std::unique_ptr<RowPieceScan>> rows;
   for (unsigned w = 0; w < workers; ++w) rows.push_back(std::make_unique<RowPieceScan>(ctx));
   RowTaker taker{store, first};
-  ScanPieces<MarkupJob>(
-      ctx, workers, first, input.Size(), piece, taker.stopped,
-      [&scanner, &rows](MarkupJob& job, unsigned worker) { scanner.Scan(job, *rows[worker]); },
-      [&taker](MarkupJob& job) { taker.Take(job); });
+  if (!ScanPieces<MarkupJob>(
+          ctx, workers, first, input.Size(), piece, taker.stopped,
+          [&scanner, &rows](MarkupJob& job, unsigned worker) { scanner.Scan(job, *rows[worker]); },
+          [&taker](MarkupJob& job) { taker.Take(job); })) {
+    return first;  // no thread to be had: the line scan goes on
+  }
   return taker.next;
 }
 
