@@ -15,8 +15,8 @@
 #include "formatter/html_reader.h"
 #include "formatter/input_pieces.h"
 #include "formatter/layout.h"
+#include "formatter/line_workers.h"
 #include "formatter/markup_tag.h"
-#include "formatter/markup_workers.h"
 #include "formatter/output.h"
 #include "formatter/row_workers.h"
 #include "formatter/run_context.h"
@@ -373,6 +373,19 @@ void LineScan::EndCell() {
   FlushCell(*state_);
 }
 
+bool LineScan::BeforeCountCell() const {
+  return !state_->markup && state_->cell.pending.empty();
+}
+
+int LineScan::Column() const {
+  return state_->column;
+}
+
+void LineScan::ResumeAt(const LineScanStart& at) {
+  state_->column = at.column;
+  first_ = at.offset == 0;
+}
+
 void LineScan::ResumeBetweenRows() {
   ClearPending(*state_);
   state_->column = 0;
@@ -447,13 +460,11 @@ void ScanInput(RunContext& ctx) {
       reader.StartAtLine(start.line);
       ScanDelimited(ctx, reader, store, start.offset == 0);
     } else {
-      // The scan is slower than copying the input: large files are cut into pieces scanned
-      // on workers, or else the copying goes beside it.
-      const LineScanStart start = ScanCountLinesOnWorkers(ctx, input, store);
-      if (start.offset > 0) input.Seek(start.offset);
+      // The scan is slower than copying the input: large files are scanned in pieces on
+      // workers where they can be, and the copying goes beside the scan in order.
       input.AllowReadAhead();
-      LineScan scan(ctx, store, start);
-      ScanLinesWithRowWorkers(ctx, input, store, scan);
+      LineScan scan(ctx, store);
+      ScanLinesOnWorkers(ctx, input, store, scan);
       scan.Finish();
     }
     if (ctx.settings.pageLength > 0 && !ctx.settings.quiet) {

@@ -45,6 +45,12 @@ class LineScan {
   void EndCell();
   /// Goes on after rows scanned elsewhere, before a row tag: no cell pending.
   void ResumeBetweenRows();
+  /// True in column-count lines with no cell pending: the lines that follow begin cells.
+  bool BeforeCountCell() const;
+  /// The column of the last cell stored (0: none in this row).
+  int Column() const;
+  /// Goes on after column-count lines scanned elsewhere, at `at`.
+  void ResumeAt(const LineScanStart& at);
 
  private:
   std::unique_ptr<ScanState> state_;

@@ -32,6 +32,7 @@ struct CountJob {
 // What the workers share: the file and the settings the scan reads.
 struct PieceScanner {
   const common::InputFile& input;
+  std::uint64_t first;  // where the first piece begins: the input's start or a cut
   std::string_view continuation;
   common::TextMode mode;
   bool skipByteOrderMark;
@@ -71,12 +72,12 @@ struct PieceScanner {
   // Collects the cells of the job's lines, as the line scan would from an empty cell.
   void Scan(CountJob& job, CountCell& cell) const {
     const std::uint64_t size = input.Size();
-    job.piece.Reset(job.begin == 0 ? 0 : job.begin - 1);
+    job.piece.Reset(job.begin == first ? first : job.begin - 1);
     job.cells.Clear();
     job.inOrder = false;
-    std::uint64_t start = 0;
+    std::uint64_t start = first;
     if (!job.piece.ReadTo(input, job.end + kPieceReadStep, most) ||
-        (job.begin > 0 && !FindCut(job, job.begin, start)) ||
+        (job.begin != first && !FindCut(job, job.begin, start)) ||
         (job.end < size && !FindCut(job, job.end, job.stop))) {
       job.inOrder = true;
       return;
@@ -126,28 +127,37 @@ struct CellTaker {
 
 }  // namespace
 
+bool CountLinesFitWorkers(const RunContext& ctx) {
+  const Settings& settings = ctx.settings;
+  return settings.columnCount >= 1 && settings.columnCount <= MAX_COLUMNS;
+}
+
 LineScanStart ScanCountLinesOnWorkers(RunContext& ctx, const common::InputFile& input,
-                                      common::CellStore& store) {
+                                      common::CellStore& store, const LineScanStart& from) {
   const Settings& settings = ctx.settings;
   const WorkerTuning& tuning = ctx.workerTuning;
-  if (settings.columnCount < 1 || settings.columnCount > MAX_COLUMNS || settings.tableMarkupSeen ||
-      !input.IsRegular() || input.Size() < tuning.minScanSize || store.Count() > 0) {
-    return {};
+  if (!CountLinesFitWorkers(ctx) || !input.IsRegular() ||
+      input.Size() - std::min(input.Size(), from.offset) < tuning.minScanSize) {
+    return from;
   }
   const unsigned workers = WorkersFor(ctx, std::numeric_limits<std::uint64_t>::max());
-  if (workers == 0) return {};
+  if (workers == 0) return from;
 
   const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   const std::size_t piece = std::max<std::size_t>(1, tuning.scanPieceSize);
-  const PieceScanner scanner{input, settings.continuation, mode, settings.skipByteOrderMark,
+  const PieceScanner scanner{input,
+                             from.offset,
+                             settings.continuation,
+                             mode,
+                             settings.skipByteOrderMark,
                              kMostReadFactor * piece + kPieceReadStep};
   std::vector<CountCell> cells(workers);
-  CellTaker taker{store, settings.columnCount, {}};
+  CellTaker taker{store, settings.columnCount, from};
   if (!ScanPieces<CountJob>(
-          ctx, workers, 0, input.Size(), piece, taker.stopped,
+          ctx, workers, from.offset, input.Size(), piece, taker.stopped,
           [&scanner, &cells](CountJob& job, unsigned worker) { scanner.Scan(job, cells[worker]); },
           [&taker](CountJob& job) { taker.Take(job); })) {
-    return {};  // no thread to be had: the line scan reads it all
+    return from;  // no thread to be had: the line scan goes on
   }
   return taker.next;
 }

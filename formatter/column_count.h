@@ -132,11 +132,17 @@ struct LineScanStart {
   int column = 0;            ///< the column of the last cell stored (0: none)
 };
 
+/// True when the run's column-count lines may be scanned on workers: a column count the
+/// program handles.
+bool CountLinesFitWorkers(const RunContext& ctx);
+
 /// Scans the column-count lines of a large regular file on worker threads into `store`,
-/// up to the end or to the first piece that must be scanned in order (markup, very long
-/// lines); returns where the scan goes on.  Scans nothing (offset 0) when the input or
-/// the run does not qualify: markup, a small file, no CPU to spare.
+/// from `from` (the input's start, or a line before which no cell is pending, with the
+/// column of the last cell stored) up to the end or to the first piece that must be scanned
+/// in order (markup, very long lines); returns where the scan goes on.  Scans nothing
+/// (returns `from`) when the run does not qualify: markup, less than a large file's size
+/// left, no CPU to spare.
 LineScanStart ScanCountLinesOnWorkers(RunContext& ctx, const common::InputFile& input,
-                                      common::CellStore& store);
+                                      common::CellStore& store, const LineScanStart& from = {});
 
 }  // namespace formatter

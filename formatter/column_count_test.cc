@@ -53,6 +53,12 @@ TEST(ColumnCountOnWorkers, MatchesTheScanInOrderOnRandomInputs) {
   }
 }
 
+// The scan on workers from the input's start.
+LineScanStart ScanCountFromStart(RunContext& ctx, const common::InputFile& input,
+                                 common::CellStore& store) {
+  return ScanCountLinesOnWorkers(ctx, input, store);
+}
+
 struct ResumeCase {
   const char* name;
   std::string input;
@@ -75,7 +81,7 @@ TEST_P(ColumnCountResume, StoresThePiecesBeforeAndGoesOnInOrder) {
   run.ctx.workerTuning.threads = 2;
   run.ctx.workerTuning.scanPieceSize = c.piece;
   std::uint64_t records = 0;
-  const LineScanStart start = run.ScanOpened(c.input, ScanCountLinesOnWorkers, records);
+  const LineScanStart start = run.ScanOpened(c.input, ScanCountFromStart, records);
   EXPECT_EQ(start.offset, c.offset);
   EXPECT_EQ(start.column, c.column);
   EXPECT_EQ(records, c.records);
@@ -95,16 +101,33 @@ INSTANTIATE_TEST_SUITE_P(
                                  1, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A small file, one thread, or markup found by the option search: nothing scanned here.
+// From a line in the middle, where no cell is pending, in the column reached there.
+TEST(ColumnCountOnWorkers, StartsAtAGivenLineInTheColumnReached) {
+  ScanFileRun run;
+  run.ctx.settings.columnCount = 3;
+  run.ctx.workerTuning.threads = 2;
+  run.ctx.workerTuning.scanPieceSize = 4;
+  std::uint64_t records = 0;
+  const LineScanStart next = run.ScanOpened(
+      kTen + kTen + kTen + kTen,
+      [](RunContext& ctx, const common::InputFile& input, common::CellStore& store) {
+        return ScanCountLinesOnWorkers(ctx, input, store, {10, 2});
+      },
+      records);
+  EXPECT_EQ(next.offset, 40u);
+  EXPECT_EQ(next.column, 2);  // columns 3, 1, 2
+  EXPECT_EQ(records, 3u);
+}
+
+// A small file, one thread, or markup input (no column count): nothing scanned here.
 TEST(ColumnCountOnWorkers, ScansNothingWhenTheRunDoesNotQualify) {
   for (int variant = 0; variant < 3; ++variant) {
     ScanFileRun run;
-    run.ctx.settings.columnCount = 3;
+    run.ctx.settings.columnCount = variant == 2 ? 0 : 3;
     run.ctx.workerTuning.threads = variant == 1 ? 0 : 2;
     run.ctx.workerTuning.minScanSize = variant == 0 ? 1000 : 0;
-    run.ctx.settings.tableMarkupSeen = variant == 2;
     std::uint64_t records = 0;
-    EXPECT_EQ(run.ScanOpened(kTen + kTen, ScanCountLinesOnWorkers, records).offset, 0u);
+    EXPECT_EQ(run.ScanOpened(kTen + kTen, ScanCountFromStart, records).offset, 0u);
     EXPECT_EQ(records, 0u);
   }
 }

@@ -1,4 +1,4 @@
-#include "formatter/markup_workers.h"
+#include "formatter/line_workers.h"
 
 #include <gtest/gtest.h>
 

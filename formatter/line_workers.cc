@@ -1,4 +1,4 @@
-#include "formatter/markup_workers.h"
+#include "formatter/line_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/strings.h"
+#include "formatter/column_count.h"
 #include "formatter/input_pieces.h"
 #include "formatter/markup_tag.h"
 #include "formatter/row_workers.h"
@@ -19,6 +20,8 @@ namespace {
 // A job reads at most this many times its piece; one that would read more (a very long
 // line, a long stretch without a row tag) is scanned in order instead.
 constexpr std::size_t kMostReadFactor = 4;
+// The pieces' worth of bytes scanned in order after a hand-back.
+constexpr std::size_t kInOrderPieces = 4;
 
 // True when the line, without its leading blanks, begins with a row tag.
 bool BeginsRow(std::string_view line, common::TextMode mode) {
@@ -131,8 +134,8 @@ std::uint64_t RowsOnWorkers(RunContext& ctx, const common::InputFile& input,
 
 }  // namespace
 
-void ScanLinesWithRowWorkers(RunContext& ctx, common::InputFile& input, common::CellStore& store,
-                             LineScan& scan) {
+void ScanLinesOnWorkers(RunContext& ctx, common::InputFile& input, common::CellStore& store,
+                        LineScan& scan) {
   const WorkerTuning& tuning = ctx.workerTuning;
   const unsigned workers = input.IsRegular() && input.Size() >= tuning.minScanSize
                                ? WorkersFor(ctx, std::numeric_limits<std::uint64_t>::max())
@@ -143,27 +146,42 @@ void ScanLinesWithRowWorkers(RunContext& ctx, common::InputFile& input, common::
   }
   const common::TextMode mode =
       ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  const bool countLines = CountLinesFitWorkers(ctx);
   const std::uint64_t size = input.Size();
-  // After rows handed back, the line scan goes on for a while before handing over again,
-  // so that every turn scans some lines in order.
-  const std::uint64_t inOrderAfterResume =
-      std::max<std::uint64_t>(std::max<std::size_t>(1, tuning.scanPieceSize), tuning.minScanSize);
+  // After a hand-back, the line scan takes a few pieces' worth in order (the piece handed
+  // back among them) before handing over again; twice as much after each hand-over that
+  // scanned less than a large file's size, whose threads cost more than they saved.
+  const std::uint64_t fewPieces = kInOrderPieces * std::max<std::size_t>(1, tuning.scanPieceSize);
+  std::uint64_t inOrder = fewPieces;
+  const auto handedBack = [&](std::uint64_t from, std::uint64_t to) {
+    inOrder = to - from >= tuning.minScanSize ? fewPieces : std::min(2 * inOrder, size);
+    return to + inOrder;
+  };
   std::uint64_t handOverFrom = 0;
   std::string_view line;
   for (;;) {
     const std::uint64_t offset = input.NextOffset();
     if (!input.ReadLineView(line)) return;
-    if (offset < handOverFrom || size - offset < tuning.minScanSize || !scan.BetweenRows() ||
-        !BeginsRow(line, mode)) {
-      scan.Line(line);
+    const bool mayHandOver =
+        offset >= handOverFrom && offset < size && size - offset >= tuning.minScanSize;
+    if (mayHandOver && countLines && scan.BeforeCountCell()) {
+      const LineScanStart next =
+          ScanCountLinesOnWorkers(ctx, input, store, {offset, scan.Column()});
+      input.Seek(next.offset);
+      scan.ResumeAt(next);
+      handOverFrom = handedBack(offset, next.offset);
       continue;
     }
-    // The row tag would end the pending cell first.
-    scan.EndCell();
-    const std::uint64_t resume = RowsOnWorkers(ctx, input, store, workers, offset);
-    input.Seek(resume);
-    scan.ResumeBetweenRows();
-    handOverFrom = resume + inOrderAfterResume;
+    if (mayHandOver && scan.BetweenRows() && BeginsRow(line, mode)) {
+      // The row tag would end the pending cell first.
+      scan.EndCell();
+      const std::uint64_t resume = RowsOnWorkers(ctx, input, store, workers, offset);
+      input.Seek(resume);
+      scan.ResumeBetweenRows();
+      handOverFrom = handedBack(offset, resume);
+      continue;
+    }
+    scan.Line(line);
   }
 }
 
