@@ -38,35 +38,15 @@ struct PieceScanner {
   bool skipByteOrderMark;
   std::size_t most;  // the bytes a job reads at most
 
-  // The line [start, lf) as it is scanned: one CR before its LF dropped.
-  static std::string_view LineAt(const CountJob& job, std::uint64_t start, std::uint64_t lf) {
-    std::string_view line = job.piece.View(start, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
   // Sets `cut` to the first cut at or after `at` (> 0): the offset after the first line
-  // that begins there or later and ends a cell, or the file's size.  Every job finds the
-  // same cut for the same offset, so that each line is scanned by one job.
+  // that begins there or later and ends a cell, or the file's size.
   bool FindCut(CountJob& job, std::uint64_t at, std::uint64_t& cut) const {
-    const std::uint64_t size = input.Size();
-    std::uint64_t lf = 0;
-    if (!job.piece.FindLf(input, at - 1, most, lf)) return false;
-    for (std::uint64_t start = lf + 1;; start = lf + 1) {
-      if (start >= size || !job.piece.FindLf(input, start, most, lf)) {
-        cut = size;
-        return start >= size;
-      }
-      if (lf >= size) {
-        cut = size;  // the last line, without LF, ends the file
-        return true;
-      }
-      const std::string_view line = LineAt(job, start, lf);
-      if (!IsCommentLine(line) && !ContinuesCell(common::TrimLeading(line), continuation)) {
-        cut = lf + 1;
-        return true;
-      }
-    }
+    return job.piece.FindLine(
+        input, at, most, true,
+        [this](std::string_view line) {
+          return !IsCommentLine(line) && !ContinuesCell(common::TrimLeading(line), continuation);
+        },
+        cut);
   }
 
   // Collects the cells of the job's lines, as the line scan would from an empty cell.

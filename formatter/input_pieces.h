@@ -43,6 +43,28 @@ struct InputPiece {
   /// is none, reading on as needed; false when the piece may not read so far.
   bool FindLf(const common::InputFile& input, std::uint64_t at, std::size_t most,
               std::uint64_t& lf);
+  /// Sets `cut` to the start (or with `after` the end) of the first line that begins at or
+  /// after `at` (> 0) and passes `test(line)` (the line without its LF, one CR before the
+  /// LF dropped), or to the file's size when none does; false when the piece may not read
+  /// so far.  The same `at` gives every piece the same cut.
+  template <class Test>
+  bool FindLine(const common::InputFile& input, std::uint64_t at, std::size_t most, bool after,
+                Test&& test, std::uint64_t& cut) {
+    const std::uint64_t size = input.Size();
+    std::uint64_t lf = 0;
+    if (!FindLf(input, at - 1, most, lf)) return false;
+    for (std::uint64_t start = lf + 1; start < size; start = lf + 1) {
+      if (!FindLf(input, start, most, lf)) return false;
+      std::string_view line = View(start, lf);
+      if (lf < size && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (test(line)) {
+        cut = after ? std::min(lf + 1, size) : start;
+        return true;
+      }
+    }
+    cut = size;
+    return true;
+  }
   /// The bytes held of [begin, end).
   std::string_view View(std::uint64_t begin, std::uint64_t end) const {
     return std::string_view(bytes.data(), held)

@@ -54,26 +54,9 @@ struct RowPieceScanner {
   // Sets `cut` to the offset of the first line at or after `at` that begins with a row
   // tag, or the file's size; false when the job may not read so far.
   bool FindCut(MarkupJob& job, std::uint64_t at, std::uint64_t& cut) const {
-    const std::uint64_t size = input.Size();
-    std::uint64_t lf = 0;
-    if (!job.piece.FindLf(input, at - 1, most, lf)) return false;
-    for (std::uint64_t start = lf + 1;; start = lf + 1) {
-      if (start >= size) {
-        cut = size;
-        return true;
-      }
-      if (!job.piece.FindLf(input, start, most, lf)) return false;
-      std::string_view line = job.piece.View(start, lf);
-      if (lf < size && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (BeginsRow(line, mode)) {
-        cut = start;
-        return true;
-      }
-      if (lf >= size) {
-        cut = size;
-        return true;
-      }
-    }
+    return job.piece.FindLine(
+        input, at, most, false, [this](std::string_view line) { return BeginsRow(line, mode); },
+        cut);
   }
 
   void Scan(MarkupJob& job, RowPieceScan& rows) const {
