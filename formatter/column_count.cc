@@ -51,18 +51,17 @@ struct PieceScanner {
 
   // Collects the cells of the job's lines, as the line scan would from an empty cell.
   void Scan(CountJob& job, CountCell& cell) const {
-    const std::uint64_t size = input.Size();
-    job.piece.Reset(job.begin == first ? first : job.begin - 1);
     job.cells.Clear();
     job.inOrder = false;
-    std::uint64_t start = first;
-    if (!job.piece.ReadTo(input, job.end + kPieceReadStep, most) ||
-        (job.begin != first && !FindCut(job, job.begin, start)) ||
-        (job.end < size && !FindCut(job, job.end, job.stop))) {
+    std::uint64_t start = 0;
+    const auto findCut = [this, &job](std::uint64_t at, std::uint64_t& cut) {
+      return FindCut(job, at, cut);
+    };
+    if (!LinesOfPiece(job.piece, input, first, job.begin, job.end, most, findCut, start,
+                      job.stop)) {
       job.inOrder = true;
       return;
     }
-    if (job.end >= size) job.stop = size;
     if (start >= job.stop) return;
     const auto put = [&job](std::string_view head, std::string_view tail) {
       job.cells.Add(0, ALIGN_ASIS, head, tail);

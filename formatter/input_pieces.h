@@ -72,6 +72,23 @@ struct InputPiece {
   }
 };
 
+/// Reads a job's piece, over [begin, end) of the file, the first job's beginning at `first`,
+/// and sets [start, stop) to the lines the job scans: from the cut found at or after
+/// `begin` (`first` for the first job) to the one found at or after `end` (the file's end
+/// when `end` is).  `findCut(at, cut)` finds a cut; false when the piece may not read so
+/// far.
+template <class FindCut>
+bool LinesOfPiece(InputPiece& piece, const common::InputFile& input, std::uint64_t first,
+                  std::uint64_t begin, std::uint64_t end, std::size_t most, FindCut&& findCut,
+                  std::uint64_t& start, std::uint64_t& stop) {
+  const std::uint64_t size = input.Size();
+  piece.Reset(begin == first ? first : begin - 1);
+  start = first;
+  stop = size;
+  return piece.ReadTo(input, end + kPieceReadStep, most) &&
+         (begin == first || findCut(begin, start)) && (end >= size || findCut(end, stop));
+}
+
 /// The cells a worker collected from a piece, each after its column, alignment and size,
 /// stored later in order.
 struct PieceCells {

@@ -60,17 +60,16 @@ struct RowPieceScanner {
   }
 
   void Scan(MarkupJob& job, RowPieceScan& rows) const {
-    const std::uint64_t size = input.Size();
-    job.piece.Reset(job.begin == first ? first : job.begin - 1);
     job.cells.Clear();
     job.inOrder = true;
-    std::uint64_t start = first;
-    if (!job.piece.ReadTo(input, job.end + kPieceReadStep, most) ||
-        (job.begin != first && !FindCut(job, job.begin, start))) {
+    std::uint64_t start = 0;
+    const auto findCut = [this, &job](std::uint64_t at, std::uint64_t& cut) {
+      return FindCut(job, at, cut);
+    };
+    if (!LinesOfPiece(job.piece, input, first, job.begin, job.end, most, findCut, start,
+                      job.stop)) {
       return;
     }
-    job.stop = size;
-    if (job.end < size && !FindCut(job, job.end, job.stop)) return;
     if (start < job.stop && !rows.Scan(job.piece.View(start, job.stop), job.cells)) return;
     job.inOrder = false;
   }
