@@ -131,15 +131,20 @@ template <std::size_t kBlocks>
   // REMOVED_CODE, whose bytes are no code bytes, so it lies outside the spans or inside one
   // whole; an occurrence is dropped whole.  Two that share their DE (taken one of two, left
   // to right) go to the others.
-  static_assert(REMOVED_CODE.size() == 8);
-  Bits removed = ~Bits{0};
-  for (std::size_t k = 0; k < REMOVED_CODE.size(); ++k) {
-    removed &= cell.Equal(static_cast<unsigned char>(REMOVED_CODE[k])) >> k;
-  }
-  removed &= in >> (REMOVED_CODE.size() - 1);
-  others |= removed & (removed >> (REMOVED_CODE.size() - 1));
+  static_assert(REMOVED_CODE.size() == 8 && REMOVED_CODE.front() == REMOVED_CODE.back());
+  constexpr std::size_t kLast = REMOVED_CODE.size() - 1;
   Bits removedBytes = 0;
-  for (std::size_t k = 0; k < REMOVED_CODE.size(); ++k) removedBytes |= removed << k;
+  // Only where DE is followed by DE seven bytes on, which few cells hold: no compares of the
+  // other bytes for the rest.
+  const Bits de = cell.Equal(static_cast<unsigned char>(REMOVED_CODE.front()));
+  if ((de & (de >> kLast) & (in >> kLast)) != 0) [[unlikely]] {
+    Bits removed = de & (de >> kLast) & (in >> kLast);
+    for (std::size_t k = 1; k < kLast; ++k) {
+      removed &= cell.Equal(static_cast<unsigned char>(REMOVED_CODE[k])) >> k;
+    }
+    others |= removed & (removed >> kLast);
+    for (std::size_t k = 0; k < REMOVED_CODE.size(); ++k) removedBytes |= removed << k;
+  }
   if (others != 0) return std::string_view::npos;
   // The byte conversions outside the spans (CR to a blank, the hyphens to "-", 83 and 90
   // dropped, DE outside the removed code kept), the openers as blanks, then the blanks

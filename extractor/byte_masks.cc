@@ -238,6 +238,30 @@ bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
+#define EXTRACTOR_AVX512_TARGET gnu::target("avx512f,avx512bw")
+
+// KindsOfAvx2 in one 64-byte register, the comparisons giving the bits themselves.
+[[EXTRACTOR_AVX512_TARGET]] inline ByteKinds KindsOfAvx512(const char* block) {
+  const __m512i bytes = _mm512_loadu_si512(block);
+  ByteKinds kinds;
+  kinds.endBytes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(CELL_END_BYTE));
+  kinds.zeros = _mm512_testn_epi8_mask(bytes, bytes);
+  // Compared as signed bytes, 80-FF are below zero.
+  kinds.marked =
+      _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(MARKED_BELOW)));
+  kinds.backslashes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\'));
+  return kinds;
+}
+
+[[EXTRACTOR_AVX512_TARGET]] void MaskBytesAvx512(std::string_view bytes,
+                                                 std::span<BlockMasks> masks) {
+  MaskWith<KindsOfAvx512>(bytes, masks);
+}
+
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
 // The cleaning's bytes sorted into eight groups, one bit each, by two table lookups: a
 // byte is in the groups of both its high half's entry and its low half's.  Each group is
 // one high half with the low halves it takes, so no other byte falls in one.
@@ -302,6 +326,7 @@ ByteKinds MaskBlock(const char* block) {
 
 ByteKinds MaskBlockWide(const char* block) {
 #if defined(EXTRACTOR_AVX2_MASKS)
+  if (HasAvx512()) return KindsOfAvx512(block);
   if (HasAvx2()) return KindsOfAvx2(block);
 #endif
   return KindsOf(block);
@@ -320,6 +345,7 @@ std::uint64_t CodeLeadBits(const char* block) {
 
 void MaskBytes(std::string_view bytes, std::span<BlockMasks> masks) {
 #if defined(EXTRACTOR_AVX2_MASKS)
+  if (HasAvx512()) return MaskBytesAvx512(bytes, masks);
   if (HasAvx2()) return MaskBytesAvx2(bytes, masks);
 #endif
   MaskWith<KindsOf>(bytes, masks);
