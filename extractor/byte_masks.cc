@@ -247,8 +247,7 @@ bool HasAvx2() {
   kinds.endBytes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(CELL_END_BYTE));
   kinds.zeros = _mm512_testn_epi8_mask(bytes, bytes);
   // Compared as signed bytes, 80-FF are below zero.
-  kinds.marked =
-      _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(MARKED_BELOW)));
+  kinds.marked = _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(MARKED_BELOW)));
   kinds.backslashes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\'));
   return kinds;
 }

@@ -79,9 +79,10 @@ void WriteCell(std::string_view cell, const ExtractorSettings& settings, common:
 }
 
 void AppendCellLines(std::string_view cell, const ExtractorSettings& settings, LineBatch& batch) {
-  // Most cells here are wrapped at blanks and hold no backslash, so no line break escape:
-  // each line goes into the batch whole, its last blank found from the end.
-  if (!settings.wrap || cell.empty() || cell.find('\\') != std::string_view::npos) {
+  // Most cells here are wrapped at blanks and hold no line break escape: each line goes
+  // into the batch whole, its last blank found from the end.
+  if (!settings.wrap || cell.empty() ||
+      common::FindText(cell, LINE_BREAK_ESCAPE, 0) != std::string_view::npos) {
     EmitCellLines(cell, settings, [&batch](std::string_view piece) { batch.Append(piece); });
     return;
   }

@@ -17,6 +17,7 @@
 #include "extractor/block_clean.h"
 #include "extractor/byte_masks.h"
 #include "extractor/cell_lines.h"
+#include "extractor/cell_plan.h"
 #include "extractor/clean_cell.h"
 #include "extractor/leading_codes.h"
 #include "extractor/line_batch.h"
@@ -201,6 +202,34 @@ void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
   work.batch.HandOverWhenFull();
 }
 
+// Cleans and writes a cell by its plan (PlanCellCleaning), a cell that fits and holds no
+// line break straight into the batch; `backslash` when its raw text holds a "\\".  False,
+// nothing written, for a cell that the other cleanings must take.
+bool TakePlannedCell(std::string_view raw, bool backslash, CellWork& work) {
+  CellPlan plan;
+  if (!PlanCellCleaning(raw, plan)) return false;
+  const std::size_t size = plan.size;
+  const bool lineBreak = plan.lineBreak || backslash;
+  if (!lineBreak && size <= work.oneLineWidth) {
+    static_assert(LINE_COPY_BYTES >= 64);  // the room after the line that the writing takes
+    char* const line = work.batch.Reserve(size + 2);
+    WritePlannedCell(raw, plan, line);
+    line[size] = '\r';
+    line[size + 1] = '\n';
+    work.batch.Commit(size + 2);
+    ++work.counts.cellCount;
+    work.counts.maxWidth = std::max(work.counts.maxWidth, size);
+    work.batch.HandOverWhenFull();
+    return true;
+  }
+  std::string& text = work.buffers.text;
+  if (text.size() < size + CLEAN_TEXT_PADDING) text.resize(size + CLEAN_TEXT_PADDING);
+  static_assert(CLEAN_TEXT_PADDING >= 64);
+  WritePlannedCell(raw, plan, text.data());
+  WriteTakenCell(std::string_view(text.data(), size), lineBreak, work);
+  return true;
+}
+
 // Cleans and writes a cell: `survey` is its survey, or (marks.inBits) where the survey is
 // made when the bits do not do.
 void TakeCell(std::string_view raw, const CellMarks& marks, CellSurvey& survey, CellWork& work) {
@@ -253,6 +282,7 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
     }
   }
   if (marks.marked) {
+    if (work.blockCleaning && TakePlannedCell(raw, marks.backslash, work)) return;
     if (!CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
       return TakeCell(raw, marks, survey, work);
     }
@@ -482,19 +512,22 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
           window.Note(marks, from, bytes.size());
           break;
         }
+        const std::string_view cell = bytes.substr(start, end - start);
         if (start >= base && end - start <= MASK_BLOCK_BYTES) {
           window.NoteShort(marks, start, end);  // most cells
         } else {
           window.Note(marks, from, end);
-          if (marks.marked) {
+        }
+        if (!marks.marked || !work.blockCleaning || !TakePlannedCell(cell, marks.backslash, work)) {
+          if (marks.marked && !marks.inBits) {
             if (start >= base) {
               window.Survey(start, end, survey);
             } else {
-              SurveyCell(bytes.substr(start, end - start), survey);  // begun in an earlier read
+              SurveyCell(cell, survey);  // begun in an earlier read
             }
           }
+          TakeCell(cell, marks, survey, work);
         }
-        TakeCell(bytes.substr(start, end - start), marks, survey, work);
         start = end + 1;
         state = ScanState::SEEKING_START;
       }

@@ -54,9 +54,11 @@ class LineBatch {
   /// Counts the first `size` bytes written at Reserve (at most those reserved) as lines.
   void Commit(std::size_t size) { used_ += size; }
 
-  /// Hands the lines over once they reach LINE_BATCH_BYTES.
+  /// Once the lines reach LINE_BATCH_BYTES, hands over their first bytes in a whole number
+  /// of LINE_BATCH_BYTES and keeps the rest: a file is then written in blocks at offsets
+  /// aligned to that size, which the kernel's page cache takes in larger pieces.
   void HandOverWhenFull() {
-    if (used_ >= LINE_BATCH_BYTES) Finish();
+    if (used_ >= LINE_BATCH_BYTES) HandOverWhole();
   }
 
   /// Hands the lines over.  They are dropped if that fails, never written twice.
@@ -73,6 +75,8 @@ class LineBatch {
   }
 
   void Grow(std::size_t size);
+  // Hands over the lines' first bytes in a whole number of LINE_BATCH_BYTES.
+  void HandOverWhole();
 
   common::ByteSink& out_;
   std::string block_;  // its size is the room; the first used_ bytes are the lines

@@ -37,6 +37,13 @@ void AppendLine(LineBatch& batch, const std::string& line) {
   batch.AppendPaddedLine(std::string_view(padded).substr(0, line.size()));
 }
 
+// `count` times `line` and CR LF.
+std::string RepeatedLine(const std::string& line, std::size_t count) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) lines += line + "\r\n";
+  return lines;
+}
+
 TEST(LineBatchTest, LinesOfEveryLength) {
   RecordingSink sink;
   std::string expected;
@@ -66,14 +73,15 @@ TEST(LineBatchTest, HandsOverInBlocks) {
     ++lines;
     batch.HandOverWhenFull();
   }
-  // The first hand-over comes with the line that reaches the batch size.
+  // The first hand-over comes with the line that reaches the batch size, and takes the
+  // batch size; the bytes past it come with the next.
   EXPECT_EQ(lines, LINE_BATCH_BYTES / 102 + 1);
-  EXPECT_EQ(sink.writes[0].size(), lines * 102);
+  EXPECT_EQ(sink.writes[0], RepeatedLine(line, lines).substr(0, LINE_BATCH_BYTES));
   batch.Append("rest");
   batch.Finish();
   batch.Finish();  // nothing left: no empty write
-  EXPECT_EQ(sink.writes.size(), 2u);
-  EXPECT_EQ(sink.writes[1], "rest");
+  ASSERT_EQ(sink.writes.size(), 2u);
+  EXPECT_EQ(sink.writes[1], RepeatedLine(line, lines).substr(LINE_BATCH_BYTES) + "rest");
 }
 
 TEST(LineBatchTest, AGreatLineGrowsTheBatch) {
@@ -104,22 +112,29 @@ TEST(LineBatchTest, TheRestIsHandedOnAtAnEarlyEnd) {
 // A failed hand-over ends the run; its lines are not offered again by the destructor (a
 // second write would succeed here).
 TEST(LineBatchTest, AFailedHandOverIsNotRepeated) {
-  RecordingSink sink(0);
-  int failures = 0;
-  try {
-    LineBatch batch(sink);
-    batch.Append("lost\r\n");
+  for (const bool full : {false, true}) {
+    RecordingSink sink(0);
+    int failures = 0;
     try {
-      batch.Finish();
-    } catch (const common::RunEnd&) {
-      ++failures;
-      throw;
+      LineBatch batch(sink);
+      batch.Append("lost\r\n");
+      if (full) batch.Append(std::string(LINE_BATCH_BYTES, 'f'));
+      try {
+        if (full) {
+          batch.HandOverWhenFull();
+        } else {
+          batch.Finish();
+        }
+      } catch (const common::RunEnd&) {
+        ++failures;
+        throw;
+      }
+    } catch (const common::RunEnd& end) {
+      EXPECT_EQ(end.message, "full");
     }
-  } catch (const common::RunEnd& end) {
-    EXPECT_EQ(end.message, "full");
+    EXPECT_EQ(failures, 1) << full;
+    EXPECT_TRUE(sink.writes.empty()) << full;
   }
-  EXPECT_EQ(failures, 1);
-  EXPECT_TRUE(sink.writes.empty());
 }
 
 }  // namespace
