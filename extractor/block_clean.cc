@@ -173,6 +173,23 @@ template <std::size_t kBlocks>
 
 }  // namespace
 
+[[EXTRACTOR_BLOCK_TARGET]] std::size_t WriteTrimmedLine(std::string_view raw, char* to,
+                                                        std::size_t& first) {
+  const __m512i bytes = _mm512_loadu_si512(raw.data());
+  const std::uint64_t words =
+      _bzhi_u64(~_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')),
+                static_cast<unsigned>(raw.size()));
+  // All blanks (or none at all): an empty text from the first byte.
+  const std::size_t from = words == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(words));
+  const std::size_t size =
+      words == 0 ? 0 : 64 - static_cast<std::size_t>(std::countl_zero(words)) - from;
+  _mm512_storeu_si512(to, _mm512_loadu_si512(raw.data() + from));
+  to[size] = '\r';
+  to[size + 1] = '\n';
+  first = from;
+  return size;
+}
+
 bool HasBlockCleaning() {
   // LZCNT is asked of the processor itself: not every compiler's feature test knows it.
   unsigned eax = 0;
@@ -194,6 +211,11 @@ std::size_t CleanBlockCell(std::string_view raw, char* to) {
 
 bool HasBlockCleaning() {
   return false;
+}
+
+std::size_t WriteTrimmedLine(std::string_view, char*, std::size_t& first) {
+  first = 0;
+  return 0;
 }
 
 std::size_t CleanBlockCell(std::string_view, char*) {

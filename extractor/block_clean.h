@@ -23,4 +23,10 @@ bool HasBlockCleaning();
 /// code, not C2, with no code byte between them).  Only where HasBlockCleaning.
 std::size_t CleanBlockCell(std::string_view raw, char* to);
 
+/// Writes `raw` (at most MASK_BLOCK_BYTES bytes, followed by 64 readable bytes) without the
+/// blanks it begins and ends with, then CR LF, to `to`, which has room for
+/// MASK_BLOCK_BYTES + 2 bytes (all may be written); returns the size of the text, which
+/// begins at raw[first].  With no branch on the blanks.  Only where HasBlockCleaning.
+std::size_t WriteTrimmedLine(std::string_view raw, char* to, std::size_t& first);
+
 }  // namespace extractor

@@ -148,5 +148,33 @@ TEST(CleanBlockCellTest, MatchesThePlainCleaningOnRandomCells) {
   }
 }
 
+// Trimmed lines of up to a block, against the plain trimming; the bytes after the cell are
+// blanks, which must not count.
+TEST(WriteTrimmedLineTest, TrimsAsThePlainTrimming) {
+  if (!HasBlockCleaning()) GTEST_SKIP() << "no AVX-512 byte compression";
+  const std::string cells[] = {"",
+                               " ",
+                               std::string(64, ' '),
+                               "a",
+                               "  a b  ",
+                               " x",
+                               "x ",
+                               std::string(64, 'w'),
+                               " " + std::string(62, 'w') + " ",
+                               std::string(63, ' ') + "z"};
+  for (const std::string& cell : cells) {
+    const std::string padded = cell + std::string(2 * MASK_BLOCK_BYTES, ' ');
+    char to[MASK_BLOCK_BYTES + 2];
+    std::size_t first = 99;
+    const std::size_t size =
+        WriteTrimmedLine(std::string_view(padded).substr(0, cell.size()), to, first);
+    const std::string_view trimmed = TrimCellBlanks(cell);
+    EXPECT_EQ(std::string(to, size + 2), std::string(trimmed) + "\r\n") << '"' << cell << '"';
+    if (!trimmed.empty()) {
+      EXPECT_EQ(padded.substr(first, size), trimmed) << '"' << cell << '"';
+    }
+  }
+}
+
 }  // namespace
 }  // namespace extractor

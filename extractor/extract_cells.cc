@@ -286,6 +286,17 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
     if (!CleanShortCell(raw, marks.markedBits, marks.markedAfter, work.buffers, cell, lineBreak)) {
       return TakeCell(raw, marks, survey, work);
     }
+  } else if (work.blockCleaning && raw.size() <= MASK_BLOCK_BYTES && !marks.backslash) {
+    // Most cells: trimmed and written where their line goes, with no branch on the blanks.
+    std::size_t first;
+    const std::size_t size = WriteTrimmedLine(raw, work.batch.Reserve(MASK_BLOCK_BYTES + 2), first);
+    if (size <= work.oneLineWidth) {
+      work.batch.Commit(size + 2);
+      ++work.counts.cellCount;
+      work.counts.maxWidth = std::max(work.counts.maxWidth, size);
+      return work.batch.HandOverWhenFull();
+    }
+    cell = raw.substr(first, size);
   } else {
     cell = TrimCellBlanks(raw);
   }
