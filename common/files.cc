@@ -182,6 +182,10 @@ void InputFile::Open(const std::string& path, std::string_view shownName) {
   Adopt(fd, true);
 }
 
+void InputFile::FailRead(int err) const {
+  FailIo("read", name_, err);
+}
+
 void InputFile::OpenStandardInput(std::string_view shownName) {
   Close();
   name_ = std::string(shownName);

@@ -149,6 +149,10 @@ class InputFile : public LineSource {
   /// Closes the file; a close failure is reported.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  /// The file descriptor (-1 when closed), for reading the file by other means.
+  int Descriptor() const { return fd_; }
+  /// Ends the run with "Cannot read NAME: REASON" for errno `err`.
+  [[noreturn]] void FailRead(int err) const;
 
  private:
   bool Fill();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/early_end.h"
+#include "common/mapped_input.h"
 #include "common/platform_services.h"
 #include "common/strings.h"
 #include "extractor/block_clean.h"
@@ -32,43 +33,82 @@ constexpr std::size_t kEchoBytes = 79;
 constexpr std::size_t kPadding = std::max(LINE_COPY_BYTES, CLEAN_TEXT_PADDING);
 
 // The bytes read and not yet consumed, and room after them that is not cleared: each read
-// writes its part, and the padding is set where it ends.
+// writes its part, and the padding is set where it ends.  Or, for a document held in memory,
+// the bytes taken in place: a view of the document that grows as bytes are taken and moves
+// on as they are consumed, with no copy, until the bytes are needed in room of their own.
 class ScanBuffer {
  public:
   std::size_t Size() const { return size_; }
 
+  // Takes the bytes of `document` in place, from its start.
+  void ReadInPlace(std::string_view document) {
+    document_ = document;
+    view_ = document.data();
+    inPlace_ = true;
+  }
+
+  // True when `count` more bytes of the document, and `padding` readable bytes after them,
+  // can be taken in place.
+  bool CanTakeInPlace(std::size_t count, std::size_t padding) const {
+    if (!inPlace_) return false;
+    const std::size_t taken = static_cast<std::size_t>(view_ + size_ - document_.data());
+    return document_.size() - taken >= count + padding;
+  }
+
+  // Takes `count` more bytes of the document in place.
+  void TakeInPlace(std::size_t count) { size_ += count; }
+
   // Drops the first `count` bytes.
   void Drop(std::size_t count) {
     if (count == 0) return;
-    std::memmove(data_.get(), data_.get() + count, size_ - count);
+    if (inPlace_) {
+      view_ += count;
+    } else {
+      std::memmove(data_.get(), data_.get() + count, size_ - count);
+    }
     size_ -= count;
   }
 
-  // Where `count` bytes after the bytes may be written.
+  // Where `count` bytes after the bytes may be written.  Bytes taken in place are copied to
+  // room of their own first.
   char* Room(std::size_t count) {
-    if (capacity_ - size_ < count) {
-      const std::size_t capacity = std::max(2 * capacity_, size_ + count);
-      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
-      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-      data_ = std::move(grown);
-      capacity_ = capacity;
+    if (inPlace_) {
+      inPlace_ = false;
+      GrowTo(size_ + count, view_);
     }
+    if (capacity_ - size_ < count) GrowTo(std::max(2 * capacity_, size_ + count), data_.get());
     return data_.get() + size_;
   }
 
   // Counts `count` bytes written at Room as the buffer's.
   void Add(std::size_t count) { size_ += count; }
 
-  // The bytes, followed by `padding` zero bytes (within the room made).
+  // The bytes, followed by `padding` readable bytes (within the room made, zeros there; the
+  // document's own in place).
   std::string_view Padded(std::size_t padding) {
+    if (inPlace_) return std::string_view(view_, size_);
     std::memset(Room(padding), 0, padding);
     return std::string_view(data_.get(), size_);
   }
 
+  // Keeps the first `count` bytes only.
+  void Keep(std::size_t count) { size_ = std::min(size_, count); }
+
  private:
+  // Room for `capacity` bytes, holding the buffer's bytes, which lie at `bytes`.
+  void GrowTo(std::size_t capacity, const char* bytes) {
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), bytes, size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
+  std::string_view document_;  // when in place: the document, and the bytes at view_
+  const char* view_ = nullptr;
+  bool inPlace_ = false;
 };
 
 // The state of the cells' cleaning and writing.
@@ -442,9 +482,24 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   return ScanDocument(settings, length, into, out, console, chunkBytes);
 }
 
-ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
-                              const BlockReader& read, common::ByteSink& out,
-                              common::Console& console, std::size_t chunkBytes) {
+namespace {
+
+// Reads a byte of each page of `bytes`, so that a page the mapping cannot give is replaced
+// (see common::MappedInput) before the bytes are looked at.
+void TouchPages(std::string_view bytes) {
+  constexpr std::size_t kPageBytes = 4096;  // the smallest page: no page is passed over
+  const volatile char* const data = bytes.data();
+  for (std::size_t at = 0; at < bytes.size(); at += kPageBytes) static_cast<void>(data[at]);
+  if (!bytes.empty()) static_cast<void>(data[bytes.size() - 1]);
+}
+
+// ScanDocument reading through `read`, or (`read` null) taking the bytes of `document` in
+// place, its last chunk copied; `lostFrom` (when given) tells where the bytes in place began
+// to read as zeros, where the document is then taken to end.
+ExtractionCounts ScanChunks(const ExtractorSettings& settings, std::uint64_t length,
+                            const BlockReader* read, std::string_view document,
+                            const std::function<std::uint64_t()>* lostFrom, common::ByteSink& out,
+                            common::Console& console, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
@@ -465,13 +520,41 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   CellWork work{settings, counts, {}, LineBatch(out), out, console};
   std::vector<BlockMasks> masks(
       (chunkBytes + CELL_START_MARKER.size() + MASK_BLOCK_BYTES - 1) / MASK_BLOCK_BYTES + 1);
+  // In place: the document's offset past the bytes taken, and the copying of its last bytes.
+  std::size_t taken = 0;
+  const BlockReader copy = [&document, &taken](char* to, std::size_t count) {
+    const std::size_t n = std::min(count, document.size() - taken);
+    std::memcpy(to, document.data() + taken, n);
+    return n;
+  };
+  if (read == nullptr) {
+    buffer.ReadInPlace(document);
+    read = &copy;
+  }
   for (bool ended = left == 0; !ended;) {
     buffer.Drop(start);
     start = 0;
     const std::size_t kept = buffer.Size();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkBytes));
-    const std::size_t got = std::min(read(buffer.Room(want + kPadding), want), want);
-    buffer.Add(got);
+    std::size_t got;
+    if (buffer.CanTakeInPlace(want, kPadding)) {
+      buffer.TakeInPlace(want);
+      got = want;
+      if (lostFrom != nullptr) TouchPages(document.substr(taken, got));
+    } else {
+      got = std::min((*read)(buffer.Room(want + kPadding), want), want);
+      buffer.Add(got);
+    }
+    if (lostFrom != nullptr) {
+      // Bytes that read as zeros: the document ends before them, as a read would end it.
+      const std::uint64_t lost = (*lostFrom)();
+      if (lost < taken + got) {
+        const std::size_t good = lost > taken ? static_cast<std::size_t>(lost - taken) : 0;
+        buffer.Keep(buffer.Size() - got + good);
+        left = got = good;
+      }
+    }
+    taken += got;
     left -= got;
     // At a read of nothing the file became shorter than its length said.
     ended = left == 0 || got == 0;
@@ -548,6 +631,22 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
   return counts;
 }
 
+}  // namespace
+
+ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
+                              const BlockReader& read, common::ByteSink& out,
+                              common::Console& console, std::size_t chunkBytes) {
+  return ScanChunks(settings, length, &read, {}, nullptr, out, console, chunkBytes);
+}
+
+ExtractionCounts ScanDocumentInPlace(const ExtractorSettings& settings, std::string_view document,
+                                     const std::function<std::uint64_t()>& lostFrom,
+                                     common::ByteSink& out, common::Console& console,
+                                     std::size_t chunkBytes) {
+  return ScanChunks(settings, document.size(), nullptr, document, lostFrom ? &lostFrom : nullptr,
+                    out, console, chunkBytes);
+}
+
 void EchoCell(std::string_view cell, common::Console& console) {
   console.SetColors(12, 0);
   console.Print("*");
@@ -583,17 +682,31 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
   const SegmentPlan plan{SEGMENT_BYTES, SegmentWorkerCount(), FILE_READ_BYTES};
   const std::uint64_t length =
       input.IsRegular() ? input.Size() : std::numeric_limits<std::uint64_t>::max();
-  const ExtractionCounts counts =
-      !settings.debugEcho && plan.workers > 0 && input.IsRegular() &&
-              input.Size() > plan.segmentBytes
-          ? ScanDocumentInSegments(
-                settings, input.Size(),
-                [&input](char* to, std::size_t count) { return input.ReadInto(to, count); }, output,
-                plan)
-          : ScanDocument(settings, length, BlockReader([&input](char* to, std::size_t count) {
-                           return input.ReadInto(to, count);
-                         }),
-                         output, console, FILE_READ_BYTES);
+  const BlockReader read = [&input](char* to, std::size_t count) {
+    return input.ReadInto(to, count);
+  };
+  ExtractionCounts counts;
+  if (!settings.debugEcho && plan.workers > 0 && input.IsRegular() &&
+      input.Size() > plan.segmentBytes) {
+    counts = ScanDocumentInSegments(settings, input.Size(), read, output, plan);
+  } else if (input.IsRegular() && input.Size() >= MAPPED_DOCUMENT_BYTES) {
+    // On one CPU the copy out of the page cache is a good part of the scan: the document is
+    // read in place.
+    const common::MappedInput mapped(input.Descriptor(), input.Size());
+    if (mapped.Bytes().empty()) {
+      counts = ScanDocument(settings, length, read, output, console, FILE_READ_BYTES);
+    } else {
+      counts = ScanDocumentInPlace(
+          settings, mapped.Bytes(), [&mapped] { return mapped.FirstLostOffset(); }, output, console,
+          FILE_READ_BYTES);
+      // Bytes the file could not give, though it still holds them: a failed read.
+      if (mapped.FirstLostOffset() < mapped.Bytes().size() && !mapped.Truncated()) {
+        input.FailRead(EIO);
+      }
+    }
+  } else {
+    counts = ScanDocument(settings, length, read, output, console, FILE_READ_BYTES);
+  }
   input.Close();
   output.Close();
   if (!settings.quiet) PrintReport(counts, console);

@@ -22,6 +22,9 @@ inline constexpr std::size_t READ_CHUNK_BYTES = 4000;
 /// and a buffer that, with its masks, stays in the processor's second-level cache while it
 /// is scanned.
 inline constexpr std::size_t FILE_READ_BYTES = std::size_t{1} << 18;
+/// The smallest document file that a scan in one piece reads in place (mapped) rather than
+/// through reads.
+inline constexpr std::uint64_t MAPPED_DOCUMENT_BYTES = std::uint64_t{1} << 20;
 /// Bytes kept after a search without a start marker, so that a marker split between two
 /// reads is found.
 inline constexpr std::size_t KEPT_TAIL_BYTES = 9;
@@ -61,6 +64,16 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
 ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t length,
                               const BlockReader& read, common::ByteSink& out,
                               common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
+
+/// ScanDocument over a document held in memory (a file mapped), its bytes taken in place
+/// but for its last chunk, which is copied to have room after it.  `lostFrom`, when set,
+/// gives the offset from which the document's bytes read as zeros (its size when none do,
+/// see common::MappedInput); it is asked after each chunk is taken, and the document is
+/// then taken to end there, as a read of a file cut short ends it.
+ExtractionCounts ScanDocumentInPlace(const ExtractorSettings& settings, std::string_view document,
+                                     const std::function<std::uint64_t()>& lostFrom,
+                                     common::ByteSink& out, common::Console& console,
+                                     std::size_t chunkBytes = READ_CHUNK_BYTES);
 
 /// Shows a cleaned cell in colour 12 on 0: "*" and its first 79 bytes.
 void EchoCell(std::string_view cell, common::Console& console);

@@ -5,12 +5,16 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/early_end.h"
+#include "common/test_cpus.h"
 #include "common/test_dir.h"
 #include "extractor/cell_lines.h"
 #include "extractor/clean_cell.h"
@@ -82,6 +86,23 @@ Scan RunScan(const std::string& document, ExtractorSettings settings = {},
     return n;
   };
   scan.counts = ScanDocument(settings, document.size(), read, out, console);
+  scan.lines = out.text;
+  scan.console = screen.text;
+  return scan;
+}
+
+// ScanDocumentInPlace of `document`, copied to a buffer of its own so that no byte after it
+// is readable but those the scan may read.
+Scan RunScanInPlace(const std::string& document, const ExtractorSettings& settings,
+                    std::size_t chunkBytes, const std::function<std::uint64_t()>& lostFrom = {}) {
+  Scan scan;
+  common::StringSink out;
+  common::StringSink screen;
+  common::Console console(screen, {});
+  const std::unique_ptr<char[]> bytes = std::make_unique<char[]>(document.size() + 1);
+  std::memcpy(bytes.get(), document.data(), document.size());
+  scan.counts = ScanDocumentInPlace(settings, std::string_view(bytes.get(), document.size()),
+                                    lostFrom, out, console, chunkBytes);
   scan.lines = out.text;
   scan.console = screen.text;
   return scan;
@@ -353,6 +374,35 @@ TEST(ScanDocumentTest, MatchesTheModelOnRandomDocuments) {
     ASSERT_EQ(scan.counts.maxWidth, model.counts.maxWidth) << "run " << run;
     ASSERT_EQ(out.text, model.lines) << "run " << run;
     ASSERT_EQ(screen.text, model.console) << "run " << run;
+    // The same document taken in place, in chunks of a few sizes (the last copied).
+    const std::size_t chunk = std::vector<std::size_t>{1, 9, 100, 4000}[random() % 4];
+    const Scan inPlace = RunScanInPlace(document, settings, chunk);
+    ASSERT_EQ(inPlace.counts.cellCount, model.counts.cellCount) << "run " << run;
+    ASSERT_EQ(inPlace.counts.maxWidth, model.counts.maxWidth) << "run " << run;
+    ASSERT_EQ(inPlace.lines, model.lines) << "run " << run;
+    ASSERT_EQ(inPlace.console, model.console) << "run " << run;
+  }
+}
+
+// Bytes in place that read as zeros from some offset on (a mapped file cut short): the scan
+// ends there, as the scan of the bytes before them ends.
+TEST(ScanDocumentTest, BytesLostInPlaceEndTheDocument) {
+  std::string document;
+  std::mt19937 random(9);
+  while (document.size() < 30000) document += kDocumentPieces[random() % kDocumentPieces.size()];
+  for (const std::size_t lost : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
+                                 std::size_t{12345}, std::size_t{16384}, document.size() - 1}) {
+    for (const bool all : {false, true}) {
+      ExtractorSettings settings;
+      settings.allMarkers = all;
+      // Zeros from the lost offset on, as the mapping shows them.
+      std::string shown = document.substr(0, lost) + std::string(document.size() - lost, '\0');
+      const Scan inPlace =
+          RunScanInPlace(shown, settings, 4000, [lost] { return std::uint64_t{lost}; });
+      const Scan model = ModelScan(document.substr(0, lost), settings);
+      EXPECT_EQ(inPlace.lines, model.lines) << lost << " " << all;
+      EXPECT_EQ(inPlace.counts.cellCount, model.counts.cellCount) << lost << " " << all;
+    }
   }
 }
 
@@ -448,6 +498,21 @@ TEST(ExtractCellsTest, ALargeDocumentGivesWhatTheScanInOnePieceGives) {
   }
   common::TestDir dir;
   const std::string report = ExtractFile(dir, document, "out.TST");
+  const Scan whole = RunScan(document);
+  EXPECT_EQ(common::ReadWholeFile(dir.Join("out.TST")), whole.lines);
+  EXPECT_EQ(report.find("Cells written:  " + std::to_string(whole.counts.cellCount) + " "), 0u);
+}
+
+// On one CPU a large document is read in place (mapped); the same lines and report.
+TEST(ExtractCellsTest, ALargeDocumentOnOneCpuGivesWhatTheScanGives) {
+  std::string document;
+  std::mt19937 random(6);
+  while (document.size() < MAPPED_DOCUMENT_BYTES + 5000) {
+    document += kDocumentPieces[random() % kDocumentPieces.size()];
+  }
+  common::TestDir dir;
+  const std::string report =
+      common::OnOneCpu([&] { return ExtractFile(dir, document, "out.TST"); });
   const Scan whole = RunScan(document);
   EXPECT_EQ(common::ReadWholeFile(dir.Join("out.TST")), whole.lines);
   EXPECT_EQ(report.find("Cells written:  " + std::to_string(whole.counts.cellCount) + " "), 0u);

@@ -1,0 +1,40 @@
+// A regular input file mapped into memory, so that a scan reads its bytes in place instead
+// of copying them out of the page cache.  A page that the file no longer holds (it was
+// truncated while mapped) or cannot give (an I/O error) would end the process with SIGBUS:
+// here it reads as zeros instead, and the offset of the first such page is kept, so that
+// the scan stops there and the run ends as a read would have.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace common {
+
+/// The first `length` bytes of the file open on `fd` (not owned), mapped read-only while
+/// the object lives.  One mapping at a time in a process: the SIGBUS handler serves it.
+class MappedInput {
+ public:
+  /// Maps the bytes; Bytes() is empty when they cannot be mapped (the caller reads them).
+  MappedInput(int fd, std::uint64_t length);
+  MappedInput(const MappedInput&) = delete;
+  MappedInput& operator=(const MappedInput&) = delete;
+  /// Unmaps the bytes and restores the SIGBUS action found at the mapping.
+  ~MappedInput();
+
+  /// The mapped bytes; empty when nothing is mapped.
+  std::string_view Bytes() const { return bytes_; }
+
+  /// The offset of the first page that read as zeros in place of the file's bytes, a page
+  /// boundary; the mapping's size when none did.  Valid once the bytes before it were read.
+  std::uint64_t FirstLostOffset() const;
+
+  /// True when the file is now shorter than the mapping (it was truncated), so that a lost
+  /// page is the end of the file rather than a failure to read it.
+  bool Truncated() const;
+
+ private:
+  int fd_;
+  std::string_view bytes_;
+};
+
+}  // namespace common
