@@ -16,12 +16,6 @@ LineBatch::~LineBatch() {
   }
 }
 
-void LineBatch::Append(std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-  used_ += bytes.size();
-}
-
 void LineBatch::Finish() {
   if (used_ == 0) return;
   const std::size_t size = used_;

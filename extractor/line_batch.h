@@ -28,7 +28,11 @@ class LineBatch {
   ~LineBatch();
 
   /// Appends `bytes`.
-  void Append(std::string_view bytes);
+  void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
 
   /// Appends `line` and CR LF.  The line is copied in blocks, LINE_COPY_BYTES at least, so
   /// the LINE_COPY_BYTES bytes after it must be readable too.
