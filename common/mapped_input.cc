@@ -87,6 +87,15 @@ MappedInput::~MappedInput() {
   g_taken.store(false);
 }
 
+void MappedInput::Release(std::uint64_t offset) {
+  const std::uint64_t page = g_pageSize.load();
+  const std::uint64_t upTo = std::min<std::uint64_t>(offset, bytes_.size()) / page * page;
+  if (upTo < released_ + RELEASE_BYTES) return;
+  // Clean pages of a file: dropped from the mapping, read again from the file if touched.
+  ::madvise(const_cast<char*>(bytes_.data()) + released_, upTo - released_, MADV_DONTNEED);
+  released_ = upTo;
+}
+
 std::uint64_t MappedInput::FirstLostOffset() const {
   return std::min<std::uint64_t>(g_firstLost.load(), bytes_.size());
 }

@@ -28,6 +28,14 @@ class MappedInput {
   /// boundary; the mapping's size when none did.  Valid once the bytes before it were read.
   std::uint64_t FirstLostOffset() const;
 
+  /// Lets the pages before `offset` go from the process's memory (they stay in the page
+  /// cache), once they make RELEASE_BYTES: a scan that reads no byte before `offset` again
+  /// keeps bounded memory, however large the file.
+  void Release(std::uint64_t offset);
+
+  /// Bytes that Release lets go at a time.
+  static constexpr std::uint64_t RELEASE_BYTES = std::uint64_t{1} << 22;
+
   /// True when the file is now shorter than the mapping (it was truncated), so that a lost
   /// page is the end of the file rather than a failure to read it.
   bool Truncated() const;
@@ -35,6 +43,7 @@ class MappedInput {
  private:
   int fd_;
   std::string_view bytes_;
+  std::uint64_t released_ = 0;  // the pages before this offset are let go
 };
 
 }  // namespace common

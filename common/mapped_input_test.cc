@@ -42,6 +42,20 @@ TEST(MappedInputTest, MapsTheFileAndLosesNothing) {
   EXPECT_FALSE(mapped.Truncated());
 }
 
+// Pages let go are read again from the file, unchanged.
+TEST(MappedInputTest, PagesLetGoReadTheSame) {
+  TestDir dir;
+  std::string content(MappedInput::RELEASE_BYTES + 3 * 4096 + 7, 'r');
+  for (std::size_t i = 0; i < content.size(); i += 997) content[i] = static_cast<char>(i % 251);
+  const OpenFile file(dir.WriteFile("doc", content));
+  MappedInput mapped(file.fd, content.size());
+  ASSERT_EQ(ReadEach(mapped.Bytes()), content);
+  mapped.Release(100);  // too few bytes to let go yet
+  mapped.Release(content.size());
+  EXPECT_EQ(ReadEach(mapped.Bytes()), content);
+  EXPECT_EQ(mapped.FirstLostOffset(), content.size());
+}
+
 // A file cut short while mapped: its lost pages read as zeros, the first of them is kept,
 // and the process goes on; the SIGBUS action is put back afterwards.
 TEST(MappedInputTest, PagesCutOffReadAsZeros) {

@@ -494,12 +494,14 @@ void TouchPages(std::string_view bytes) {
 }
 
 // ScanDocument reading through `read`, or (`read` null) taking the bytes of `document` in
-// place, its last chunk copied; `lostFrom` (when given) tells where the bytes in place began
-// to read as zeros, where the document is then taken to end.
+// place, its last chunk copied; `reached` (when given) is told, after each chunk, the offset
+// before which no byte is read again, and tells where the bytes in place began to read as
+// zeros, where the document is then taken to end.
 ExtractionCounts ScanChunks(const ExtractorSettings& settings, std::uint64_t length,
                             const BlockReader* read, std::string_view document,
-                            const std::function<std::uint64_t()>* lostFrom, common::ByteSink& out,
-                            common::Console& console, std::size_t chunkBytes) {
+                            const std::function<std::uint64_t(std::uint64_t)>* reached,
+                            common::ByteSink& out, common::Console& console,
+                            std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   ExtractionCounts counts;
   ScanState state = ScanState::SEEKING_START;
@@ -540,14 +542,14 @@ ExtractionCounts ScanChunks(const ExtractorSettings& settings, std::uint64_t len
     if (buffer.CanTakeInPlace(want, kPadding)) {
       buffer.TakeInPlace(want);
       got = want;
-      if (lostFrom != nullptr) TouchPages(document.substr(taken, got));
+      if (reached != nullptr) TouchPages(document.substr(taken, got));
     } else {
       got = std::min((*read)(buffer.Room(want + kPadding), want), want);
       buffer.Add(got);
     }
-    if (lostFrom != nullptr) {
+    if (reached != nullptr) {
       // Bytes that read as zeros: the document ends before them, as a read would end it.
-      const std::uint64_t lost = (*lostFrom)();
+      const std::uint64_t lost = (*reached)(taken - kept);
       if (lost < taken + got) {
         const std::size_t good = lost > taken ? static_cast<std::size_t>(lost - taken) : 0;
         buffer.Keep(buffer.Size() - got + good);
@@ -640,11 +642,11 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
 }
 
 ExtractionCounts ScanDocumentInPlace(const ExtractorSettings& settings, std::string_view document,
-                                     const std::function<std::uint64_t()>& lostFrom,
+                                     const std::function<std::uint64_t(std::uint64_t)>& reached,
                                      common::ByteSink& out, common::Console& console,
                                      std::size_t chunkBytes) {
-  return ScanChunks(settings, document.size(), nullptr, document, lostFrom ? &lostFrom : nullptr,
-                    out, console, chunkBytes);
+  return ScanChunks(settings, document.size(), nullptr, document, reached ? &reached : nullptr, out,
+                    console, chunkBytes);
 }
 
 void EchoCell(std::string_view cell, common::Console& console) {
@@ -692,13 +694,17 @@ void ExtractCells(const ExtractorSettings& settings, common::InputFile& input,
   } else if (input.IsRegular() && input.Size() >= MAPPED_DOCUMENT_BYTES) {
     // On one CPU the copy out of the page cache is a good part of the scan: the document is
     // read in place.
-    const common::MappedInput mapped(input.Descriptor(), input.Size());
+    common::MappedInput mapped(input.Descriptor(), input.Size());
     if (mapped.Bytes().empty()) {
       counts = ScanDocument(settings, length, read, output, console, FILE_READ_BYTES);
     } else {
       counts = ScanDocumentInPlace(
-          settings, mapped.Bytes(), [&mapped] { return mapped.FirstLostOffset(); }, output, console,
-          FILE_READ_BYTES);
+          settings, mapped.Bytes(),
+          [&mapped](std::uint64_t consumed) {
+            mapped.Release(consumed);
+            return mapped.FirstLostOffset();
+          },
+          output, console, FILE_READ_BYTES);
       // Bytes the file could not give, though it still holds them: a failed read.
       if (mapped.FirstLostOffset() < mapped.Bytes().size() && !mapped.Truncated()) {
         input.FailRead(EIO);

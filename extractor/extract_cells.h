@@ -66,12 +66,13 @@ ExtractionCounts ScanDocument(const ExtractorSettings& settings, std::uint64_t l
                               common::Console& console, std::size_t chunkBytes = READ_CHUNK_BYTES);
 
 /// ScanDocument over a document held in memory (a file mapped), its bytes taken in place
-/// but for its last chunk, which is copied to have room after it.  `lostFrom`, when set,
-/// gives the offset from which the document's bytes read as zeros (its size when none do,
-/// see common::MappedInput); it is asked after each chunk is taken, and the document is
-/// then taken to end there, as a read of a file cut short ends it.
+/// but for its last chunk, which is copied to have room after it.  `reached`, when set, is
+/// called after each chunk is taken with the offset before which no byte is read again (so
+/// that a mapping can let those pages go), and returns the offset from which the
+/// document's bytes read as zeros (its size when none do, see common::MappedInput): the
+/// document is then taken to end there, as a read of a file cut short ends it.
 ExtractionCounts ScanDocumentInPlace(const ExtractorSettings& settings, std::string_view document,
-                                     const std::function<std::uint64_t()>& lostFrom,
+                                     const std::function<std::uint64_t(std::uint64_t)>& reached,
                                      common::ByteSink& out, common::Console& console,
                                      std::size_t chunkBytes = READ_CHUNK_BYTES);
 

@@ -94,7 +94,8 @@ Scan RunScan(const std::string& document, ExtractorSettings settings = {},
 // ScanDocumentInPlace of `document`, copied to a buffer of its own so that no byte after it
 // is readable but those the scan may read.
 Scan RunScanInPlace(const std::string& document, const ExtractorSettings& settings,
-                    std::size_t chunkBytes, const std::function<std::uint64_t()>& lostFrom = {}) {
+                    std::size_t chunkBytes,
+                    const std::function<std::uint64_t(std::uint64_t)>& reached = {}) {
   Scan scan;
   common::StringSink out;
   common::StringSink screen;
@@ -102,7 +103,7 @@ Scan RunScanInPlace(const std::string& document, const ExtractorSettings& settin
   const std::unique_ptr<char[]> bytes = std::make_unique<char[]>(document.size() + 1);
   std::memcpy(bytes.get(), document.data(), document.size());
   scan.counts = ScanDocumentInPlace(settings, std::string_view(bytes.get(), document.size()),
-                                    lostFrom, out, console, chunkBytes);
+                                    reached, out, console, chunkBytes);
   scan.lines = out.text;
   scan.console = screen.text;
   return scan;
@@ -397,8 +398,12 @@ TEST(ScanDocumentTest, BytesLostInPlaceEndTheDocument) {
       settings.allMarkers = all;
       // Zeros from the lost offset on, as the mapping shows them.
       std::string shown = document.substr(0, lost) + std::string(document.size() - lost, '\0');
-      const Scan inPlace =
-          RunScanInPlace(shown, settings, 4000, [lost] { return std::uint64_t{lost}; });
+      std::uint64_t consumed = 0;
+      const Scan inPlace = RunScanInPlace(shown, settings, 4000, [&](std::uint64_t before) {
+        EXPECT_GE(before, consumed);  // never back
+        consumed = before;
+        return std::uint64_t{lost};
+      });
       const Scan model = ModelScan(document.substr(0, lost), settings);
       EXPECT_EQ(inPlace.lines, model.lines) << lost << " " << all;
       EXPECT_EQ(inPlace.counts.cellCount, model.counts.cellCount) << lost << " " << all;
