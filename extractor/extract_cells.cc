@@ -243,8 +243,8 @@ void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
 }
 
 // Cleans and writes a cell by its plan (PlanCellCleaning), a cell that fits and holds no
-// line break straight into the batch; `backslash` when its raw text holds a "\\".  False,
-// nothing written, for a cell that the other cleanings must take.
+// line break straight into the batch; `backslash` when its raw text holds a backslash.
+// False, nothing written, for a cell that the other cleanings must take.
 bool TakePlannedCell(std::string_view raw, bool backslash, CellWork& work) {
   CellPlan plan;
   if (!PlanCellCleaning(raw, plan)) return false;
