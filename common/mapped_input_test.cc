@@ -1,6 +1,5 @@
 #include "common/mapped_input.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,15 +11,6 @@
 
 namespace common {
 namespace {
-
-// An open descriptor, closed at the end.
-struct OpenFile {
-  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  int fd;
-};
 
 // Every byte of `bytes`, read one by one (as a scan reads them).
 std::string ReadEach(std::string_view bytes) {
@@ -34,7 +24,7 @@ TEST(MappedInputTest, MapsTheFileAndLosesNothing) {
   TestDir dir;
   std::string content;
   for (int i = 0; i < 30000; ++i) content += static_cast<char>('a' + i % 26);
-  const OpenFile file(dir.WriteFile("doc", content));
+  const ReadFd file(dir.WriteFile("doc", content));
   const MappedInput mapped(file.fd, content.size());
   ASSERT_EQ(mapped.Bytes().size(), content.size());
   EXPECT_EQ(ReadEach(mapped.Bytes()), content);
@@ -47,7 +37,7 @@ TEST(MappedInputTest, PagesLetGoReadTheSame) {
   TestDir dir;
   std::string content(MappedInput::RELEASE_BYTES + 3 * 4096 + 7, 'r');
   for (std::size_t i = 0; i < content.size(); i += 997) content[i] = static_cast<char>(i % 251);
-  const OpenFile file(dir.WriteFile("doc", content));
+  const ReadFd file(dir.WriteFile("doc", content));
   MappedInput mapped(file.fd, content.size());
   ASSERT_EQ(ReadEach(mapped.Bytes()), content);
   mapped.Release(100);  // too few bytes to let go yet
@@ -64,7 +54,7 @@ TEST(MappedInputTest, PagesCutOffReadAsZeros) {
   const std::size_t size = 5 * static_cast<std::size_t>(page) + 100;
   const std::string content(size, 'x');
   const std::string path = dir.WriteFile("doc", content);
-  const OpenFile file(path);
+  const ReadFd file(path);
   struct sigaction before {};
   ::sigaction(SIGBUS, nullptr, &before);
   {
@@ -85,8 +75,8 @@ TEST(MappedInputTest, PagesCutOffReadAsZeros) {
 // One mapping at a time; an empty file maps nothing; a second mapping after the first goes.
 TEST(MappedInputTest, OneMappingAtATime) {
   TestDir dir;
-  const OpenFile file(dir.WriteFile("doc", "some bytes"));
-  const OpenFile empty(dir.WriteFile("empty", ""));
+  const ReadFd file(dir.WriteFile("doc", "some bytes"));
+  const ReadFd empty(dir.WriteFile("empty", ""));
   {
     const MappedInput first(file.fd, 10);
     const MappedInput second(file.fd, 10);

@@ -12,15 +12,6 @@
 namespace common {
 namespace {
 
-// Opens `path` for reading; closed by the destructor.
-struct ReadFd {
-  explicit ReadFd(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadFd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int fd;
-};
-
 // The blocks come back in order, each after its front room, whatever the file's size
 // against the block size; the end is 0 at every call after it.
 TEST(ReadAheadTest, BlocksComeBackInOrder) {
