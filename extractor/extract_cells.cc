@@ -242,6 +242,18 @@ void WriteTakenCell(std::string_view cell, bool lineBreak, CellWork& work) {
   work.batch.HandOverWhenFull();
 }
 
+// Ends the one-line text of `size` bytes written at `line`, in the batch's room, with CR LF,
+// makes it the batch's, and counts the cell.
+inline void CommitLine(char* line, std::size_t size, CellWork& work) {
+  line[size] = '\r';
+  line[size + 1] = '\n';
+  work.batch.Commit(size + 2);
+  ++work.counts.cellCount;
+  // Bytes mode: a byte is a column (common::TextWidth without the call).
+  work.counts.maxWidth = std::max(work.counts.maxWidth, size);
+  work.batch.HandOverWhenFull();
+}
+
 // Cleans and writes a cell by its plan (PlanCellCleaning), a cell that fits and holds no
 // line break straight into the batch; `backslash` when its raw text holds a backslash.
 // False, nothing written, for a cell that the other cleanings must take.
@@ -254,12 +266,7 @@ bool TakePlannedCell(std::string_view raw, bool backslash, CellWork& work) {
     static_assert(LINE_COPY_BYTES >= 64);  // the room after the line that the writing takes
     char* const line = work.batch.Reserve(size + 2);
     WritePlannedCell(raw, plan, line);
-    line[size] = '\r';
-    line[size + 1] = '\n';
-    work.batch.Commit(size + 2);
-    ++work.counts.cellCount;
-    work.counts.maxWidth = std::max(work.counts.maxWidth, size);
-    work.batch.HandOverWhenFull();
+    CommitLine(line, size, work);
     return true;
   }
   std::string& text = work.buffers.text;
@@ -305,12 +312,7 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
     char* const line = work.batch.Reserve(BLOCK_CLEAN_BYTES + 2);
     const std::size_t size = CleanBlockCell(raw, line);
     if (size != std::string_view::npos && size <= work.oneLineWidth) {
-      line[size] = '\r';
-      line[size + 1] = '\n';
-      work.batch.Commit(size + 2);
-      ++work.counts.cellCount;
-      work.counts.maxWidth = std::max(work.counts.maxWidth, size);
-      return work.batch.HandOverWhenFull();
+      return CommitLine(line, size, work);
     }
     if (size != std::string_view::npos) {
       // A text to wrap (with no backslash, so no line break), from a padded copy: the
@@ -329,13 +331,9 @@ inline void TakeNearCell(std::string_view raw, const CellMarks& marks, CellSurve
   } else if (work.blockCleaning && raw.size() <= MASK_BLOCK_BYTES && !marks.backslash) {
     // Most cells: trimmed and written where their line goes, with no branch on the blanks.
     std::size_t first;
-    const std::size_t size = WriteTrimmedLine(raw, work.batch.Reserve(MASK_BLOCK_BYTES + 2), first);
-    if (size <= work.oneLineWidth) {
-      work.batch.Commit(size + 2);
-      ++work.counts.cellCount;
-      work.counts.maxWidth = std::max(work.counts.maxWidth, size);
-      return work.batch.HandOverWhenFull();
-    }
+    char* const line = work.batch.Reserve(MASK_BLOCK_BYTES + 2);
+    const std::size_t size = WriteTrimmedLine(raw, line, first);
+    if (size <= work.oneLineWidth) return CommitLine(line, size, work);
     cell = raw.substr(first, size);
   } else {
     cell = TrimCellBlanks(raw);
