@@ -172,6 +172,26 @@ std::size_t SpanWithoutPortable(std::string_view text, char a, char b, char c) {
   return n;
 }
 
+std::size_t LastBlankBefore(std::string_view text, std::size_t end) {
+#if defined(__SSE2__)
+  // Blocks of 16 read backwards from `end`; the first one, when `end` is not a multiple of
+  // 16 from the start, overlaps the next and keeps only its bits below `end`.
+  if (text.size() >= 16) {
+    const __m128i blanks = _mm_set1_epi8(' ');
+    while (end > 0) {
+      const std::size_t start = end >= 16 ? end - 16 : 0;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blanks)));
+      if (end < 16) mask &= (1u << end) - 1;
+      if (mask != 0) return start + 31 - static_cast<std::size_t>(std::countl_zero(mask));
+      end = start;
+    }
+    return std::string_view::npos;
+  }
+#endif
+  return text.substr(0, end).rfind(' ');
+}
+
 void PairFinder::Load(std::size_t window) {
   window_ = window;
   const std::size_t n = text_.size();

@@ -37,6 +37,10 @@ std::size_t SpanWithout(std::string_view text, char a, char b, char c);
 /// none (tests check it everywhere).
 std::size_t SpanWithoutPortable(std::string_view text, char a, char b, char c);
 
+/// The position of the last blank (20h) among the first `end` bytes of `text` (end <=
+/// text.size()), npos when none; 16 bytes at a time where the machine can.
+std::size_t LastBlankBefore(std::string_view text, std::size_t end);
+
 /// Finds two bytes in a text through bit masks of 64-byte windows: searches that move
 /// forward look at each byte once, with no call per search (the markup scan's "<" and ">").
 class PairFinder {

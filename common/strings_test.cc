@@ -155,6 +155,22 @@ TEST(SpanWithoutTest, AgreesWithFindFirstOfAtEveryPlaceAndLength) {
   }
 }
 
+// LastBlankBefore against rfind: blanks at every place of texts up to a few blocks long,
+// searched before every end (the block path, its partial first block and the short path).
+TEST(LastBlankBeforeTest, AgreesWithRfindAtEveryPlaceAndEnd) {
+  for (std::size_t size = 0; size <= 50; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      std::string text(size, 'x');
+      if (at < size) text[at] = ' ';
+      if (size > 3) text[size / 3] = ' ';
+      for (std::size_t end = 0; end <= size; ++end) {
+        EXPECT_EQ(LastBlankBefore(text, end), std::string_view(text).substr(0, end).rfind(' '))
+            << "size " << size << " at " << at << " end " << end;
+      }
+    }
+  }
+}
+
 // PairFinder against the library's search: random texts of every length up to a few
 // windows, searched forward from random places for either byte, in any order of the two.
 TEST(PairFinderTest, AgreesWithFindForSearchesMovingForward) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/strings.h"
@@ -31,7 +33,18 @@ void Put(Area& area, std::string_view text, bool asWritten = false) {
     return;
   }
   const std::size_t count = std::min(text.size(), area.bytes.size() - area.used);
-  std::copy_n(text.begin(), count, area.bytes.begin() + static_cast<std::ptrdiff_t>(area.used));
+  char* to = area.bytes.data() + area.used;
+  // Most cell lines are short: two word moves that overlap instead of a call.
+  if (count >= 8 && count <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else {
+    std::copy_n(text.begin(), count, to);
+  }
   area.used += count;
 }
 
@@ -100,7 +113,7 @@ std::string_view CutLine(std::string_view& text, std::size_t w, char lineBreak) 
   }
   if (common::TextWidth(text) > w) {
     // The last blank among the first w characters.
-    std::size_t blank = text.substr(0, w).rfind(' ');
+    std::size_t blank = common::LastBlankBefore(text, w);
     if (blank != std::string_view::npos) {
       std::string_view line = common::TrimTrailing(text.substr(0, blank + 1));
       text = common::TrimLeading(text.substr(blank + 1));
@@ -112,6 +125,25 @@ std::string_view CutLine(std::string_view& text, std::size_t w, char lineBreak) 
   }
   std::string_view line = text;
   text = text.substr(text.size());
+  return line;
+}
+
+// CutLine for a text trimmed at both ends that holds no line-break mark: the line, trimmed.
+std::string_view CutUnbrokenLine(std::string_view& text, std::size_t w) {
+  std::string_view line = text;
+  if (text.size() <= w) {
+    text = text.substr(text.size());
+    return line;
+  }
+  // The text begins with no blank, so a blank found is never the first byte.
+  const std::size_t blank = common::LastBlankBefore(text, w);
+  if (blank != std::string_view::npos) {
+    line = common::TrimTrailing(text.substr(0, blank));
+    text = common::TrimLeading(text.substr(blank + 1));
+    return line;
+  }
+  line = text.substr(0, w);
+  text = text.substr(w);
   return line;
 }
 
@@ -181,8 +213,9 @@ bool IsNumberText(std::string_view line) {
 namespace {
 
 // The cell line into `area`; its width in columns (bytes mode: its bytes).
-// One instance per mode, so that the bytes mode (the hot path) carries no UTF-8 step.
-template <TextMode mode>
+// One instance per mode, so that the bytes mode (the hot path) carries no UTF-8 step;
+// `unbroken` (bytes mode): the text holds no line-break mark.
+template <TextMode mode, bool unbroken = false>
 std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int numericAlignment,
                       std::string_view rule, Area& area, TextMarks marks) {
   text = common::TrimBlanks(text);
@@ -194,6 +227,9 @@ std::size_t PlaceLine(std::string_view& text, std::size_t w, int alignment, int 
     cut = piece.line;
     length = piece.width;
     asWritten = piece.asWritten;
+  } else if constexpr (unbroken) {
+    cut = CutUnbrokenLine(text, w);
+    length = cut.size();
   } else {
     cut = common::TrimBlanks(CutLine(text, w, marks.lineBreak));
     length = cut.size();
@@ -258,6 +294,20 @@ std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int 
   Area area{bytes};
   PlaceLine<TextMode::BYTES>(text, RoomOf(width), alignment, numericAlignment, rule, area, marks);
   return area.used;
+}
+
+std::size_t PlacePlainCellLine(std::string_view& text, int width, int alignment,
+                               int numericAlignment, std::span<char> bytes) {
+  Area area{bytes};
+  // No rule line to expand: the text holds no mark.
+  PlaceLine<TextMode::BYTES, true>(text, RoomOf(width), alignment, numericAlignment, {}, area,
+                                   TextMarks{LINE_BREAK_MARK, false});
+  return area.used;
+}
+
+bool HoldsMark(std::string_view text, TextMarks marks) {
+  const char rule = marks.rules ? RULE_MARK : marks.lineBreak;
+  return common::SpanWithout(text, marks.lineBreak, rule, rule) != text.size();
 }
 
 void AppendCellLine(std::string_view& text, int width, int alignment, int numericAlignment,

@@ -28,6 +28,14 @@ std::size_t PlaceCellLine(std::string_view& text, int width, int alignment, int 
                           std::string_view rule, std::span<char> area,
                           TextMarks marks = MARKED_TEXT);
 
+/// PlaceCellLine for a text for which HoldsMark is false: the same bytes, cut without
+/// looking for marks line after line.
+std::size_t PlacePlainCellLine(std::string_view& text, int width, int alignment,
+                               int numericAlignment, std::span<char> area);
+
+/// True when `text` holds a byte that `marks` reads as a mark (a break, or a rule's byte).
+bool HoldsMark(std::string_view text, TextMarks marks);
+
 /// PlaceCellLine in UTF-8 mode: appends the aligned line as the output writes it to `out`,
 /// padded with blanks to `width` columns.  A cut always takes at least one cluster, so a
 /// width below the widest cluster overflows rather than loops.

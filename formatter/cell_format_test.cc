@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,45 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"SmallerAreaTakesTheStartOfTheLine", "abc", 5, ALIGN_RIGHT, 3, "  a", ""},
         PlaceCase{"NoAreaStillCutsTheLine", "abcdef", 4, ALIGN_LEFT, 0, "", "ef"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The placement of a text with no mark against the general one: random texts of words,
+// runs of blanks and numbers, line after line, in every alignment and in areas of the
+// width, narrower and none.
+TEST(PlacePlainCellLineTest, PlacesWhatPlaceCellLineDoes) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {
+      "a", "bc", "defghij", "klmnopqrstuvwxyzab", " ", "   ", "1,234.5", "$12", "-.5", "7"};
+  const int alignments[] = {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CENTER, ALIGN_JUSTIFY, ALIGN_ASIS};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const int width = static_cast<int>(random() % 25) - 1;
+    const int alignment = alignments[random() % std::size(alignments)];
+    const std::size_t roomBytes = width < 1 ? 1 : static_cast<std::size_t>(width);
+    const std::size_t room = round % 5 == 0 ? roomBytes / 2 : round % 7 == 0 ? 0 : roomBytes;
+    std::string_view general = text;
+    std::string_view plain = text;
+    for (int line = 0; !general.empty() && line < 100; ++line) {
+      std::string expected(room, '.');
+      std::string got(room, '.');
+      const std::size_t expectedUsed =
+          PlaceCellLine(general, width, alignment, ALIGN_RIGHT, "=", expected);
+      const std::size_t used = PlacePlainCellLine(plain, width, alignment, ALIGN_RIGHT, got);
+      ASSERT_EQ(got, expected) << "text \"" << text << "\" width " << width << " line " << line;
+      ASSERT_EQ(used, expectedUsed);
+      ASSERT_EQ(plain, general);
+    }
+  }
+}
+
+TEST(HoldsMarkTest, FindsTheMarksOfTheText) {
+  EXPECT_FALSE(HoldsMark("plain text\t\n", MARKED_TEXT));
+  EXPECT_TRUE(HoldsMark("a" + std::string(1, LINE_BREAK_MARK), MARKED_TEXT));
+  EXPECT_TRUE(HoldsMark(std::string(1, RULE_MARK), MARKED_TEXT));
+  EXPECT_TRUE(HoldsMark("a\nb", MarksOf(true)));
+  EXPECT_FALSE(HoldsMark(std::string{LINE_BREAK_MARK, RULE_MARK}, MarksOf(true)));
+}
 
 TEST(NextCellLineTest, LongCellCostsLinearTime) {
   // A 10 MB cell: 5 MB without any blank, a break, then 5 MB of words.  No line may rescan

@@ -69,6 +69,7 @@ const std::string& CachedBorderLine(BorderLines& cache, const TableLayout& layou
       cache.utf8Lines[k].clear();
     }
     cache.textPieces.clear();
+    cache.framedText.clear();
     cache.boundaryTemplate = layout.boundaryTemplate;
     cache.borderSetStart = borderSetStart;
   }
@@ -151,9 +152,10 @@ void BuildUtf8Line(const Settings& settings, const TableLayout& layout, RowCells
   line.append(pieces[static_cast<std::size_t>(n)]);
 }
 
-// Where WriteRowLines puts its lines.  A text line in bytes mode is built in place:
-// Open() gives the offset in Buffer() where it begins, Close() ends it; any other line is
-// handed whole to Emit().
+// Where WriteRowLines puts its lines.  A text line is built in place: in bytes mode
+// OpenText() puts the text line's skeleton and gives the offset in Buffer() where the
+// skeleton begins, CloseText() ends the line; in UTF-8 mode Open() gives the offset where
+// the line begins, Close() ends it.  Any other line is handed whole to Emit().
 //
 // Lines appended to a string, each after a margin and with its line end.
 struct AppendedLines {
@@ -176,6 +178,21 @@ struct AppendedLines {
     out.append(line);
     Close();
   }
+  // The margin, the skeleton and the line end in one append, from the text line kept
+  // framed so with the border lines.
+  std::size_t OpenText(BorderLines& borders, const std::string& skeleton) {
+    std::string& framed = borders.framedText;
+    if (framed.empty() || borders.framedMargin != margin || borders.framedEnd != lineEnd) {
+      framed.assign(margin, ' ');
+      framed.append(skeleton);
+      framed.append(lineEnd);
+      borders.framedMargin = margin;
+      borders.framedEnd = lineEnd;
+    }
+    out.append(framed);
+    return out.size() - lineEnd.size() - skeleton.size();
+  }
+  void CloseText() { ++count; }
 };
 
 // Lines handed to the page writer one at a time, built in the row's line buffer.
@@ -189,6 +206,11 @@ struct EmittedLines {
   }
   void Close() { EmitTableLine(ctx, ctx.row.line); }
   void Emit(std::string_view line) { EmitTableLine(ctx, line); }
+  std::size_t OpenText(BorderLines&, const std::string& skeleton) {
+    ctx.row.line.assign(skeleton);
+    return 0;
+  }
+  void CloseText() { Close(); }
 };
 
 // The text lines of the row in `row` and the line under it, put to `lines`.
@@ -201,10 +223,10 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
   // /ALIGNN=D lines up the number cells of the block; every other number is right-aligned.
   const bool decimal = settings.alignNumeric == ALIGN_DECIMAL;
   const int numeric = decimal ? ALIGN_RIGHT : settings.alignNumeric;
-  std::array<std::string_view, MAX_COLUMNS + 1> numbers{};  // the cells of the blocks
-  // Each column's text room and its 0-based start in a text line.
-  std::array<std::size_t, MAX_COLUMNS + 1> rooms{};
-  std::array<std::size_t, MAX_COLUMNS + 1> starts{};
+  std::array<std::string_view, MAX_COLUMNS + 1>& numbers = row.numbers;
+  std::array<std::size_t, MAX_COLUMNS + 1>& rooms = row.rooms;
+  std::array<std::size_t, MAX_COLUMNS + 1>& starts = row.starts;
+  const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
 
   std::size_t position = buffer + 1;
   for (int c = 1; c <= n; ++c) {
@@ -223,7 +245,6 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
 
   const std::string& skeleton =
       CachedBorderLine(row.borders, layout, settings.borderSetStart, LINE_TEXT);
-  const common::TextMode mode = settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
   while (AnyTextLeft(row, n)) {
     if (mode == common::TextMode::UTF8) {
       std::string& line = lines.Buffer();
@@ -233,10 +254,8 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
       continue;
     }
     // Each column's text area of the skeleton is overwritten by its cell line.
-    std::string& line = lines.Buffer();
-    const std::size_t start = lines.Open();
-    line.append(skeleton);
-    const std::span<char> text = std::span<char>(line).subspan(start);
+    const std::size_t start = lines.OpenText(row.borders, skeleton);
+    const std::span<char> text = std::span<char>(lines.Buffer()).subspan(start, skeleton.size());
     for (int c = 1; c <= n; ++c) {
       if (row.rest[c].empty()) continue;
       const std::size_t w = rooms[c];
@@ -250,12 +269,15 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
       if (!numbers[c].empty() && w >= block.Width()) {
         PlaceDecimalNumber(numbers[c], w, block, area);
         row.rest[c] = {};
+      } else if (row.plain[c]) {
+        // A text with no mark is cut line after line without looking for one.
+        PlacePlainCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, area);
       } else {
         PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule, area,
                       MarksOf(row.dataTexts[c]));
       }
     }
-    lines.Close();
+    lines.CloseText();
   }
 
   const bool noLines = settings.border == "N";
@@ -302,28 +324,42 @@ void RenderRow(RunContext& ctx) {
 }
 
 void ClearRowCells(RowCells& row) {
-  for (std::string& text : row.texts) text.clear();
-  for (std::string_view& rest : row.rest) rest = {};
+  for (int c = 0; c <= row.used; ++c) {
+    row.texts[c].clear();
+    row.rest[c] = {};
+  }
+  row.used = 0;
 }
 
 void SetRowCell(RowCells& row, int column, std::string_view text, int align, bool dataText,
                 common::TextMode mode) {
   std::string& cell = row.texts[column];
-  if (text.find('\t') == std::string_view::npos) {
+  const TextMarks marks = MarksOf(dataText);
+  // Tabs and marks looked for at once: most texts hold neither.
+  const char rule = marks.rules ? RULE_MARK : marks.lineBreak;
+  const std::size_t stop = common::SpanWithout(text, '\t', marks.lineBreak, rule);
+  if (stop == text.size()) {
     cell.assign(text);
+    row.plain[column] = true;
+  } else if (text[stop] != '\t' && text.find('\t', stop) == std::string_view::npos) {
+    cell.assign(text);
+    row.plain[column] = false;
   } else {
-    cell = ExpandTabs(text, mode, MarksOf(dataText));
+    cell = ExpandTabs(text, mode, marks);
+    row.plain[column] = !HoldsMark(cell, marks);
   }
   row.codes[column] = align;
   row.dataTexts[column] = dataText;
+  row.used = std::max(row.used, column);
 }
 
 std::size_t RowOutputBound(const RowCells& row, const TableLayout& layout, std::size_t margin) {
   std::size_t longest = 0;
   std::size_t total = 0;
-  for (const std::string& text : row.texts) {
-    longest = std::max(longest, text.size());
-    total += text.size();
+  for (int c = 0; c <= row.used; ++c) {
+    const std::size_t size = row.texts[c].size();
+    longest = std::max(longest, size);
+    total += size;
   }
   const std::size_t lineSize = margin + 3 * static_cast<std::size_t>(layout.tableWidth) + 2;
   return (longest + 2) * lineSize + 3 * total;
@@ -389,6 +425,7 @@ void ReleaseRowCells(RowCells& row) {
     text.shrink_to_fit();
   }
   for (std::string_view& rest : row.rest) rest = {};
+  row.used = 0;
 }
 
 }  // namespace formatter

@@ -36,6 +36,9 @@ struct BorderLines {
   std::array<std::string, 6> lines;      ///< by BorderLineKind (index 1..5)
   std::array<std::string, 6> utf8Lines;  ///< the lines in UTF-8 (UTF-8 mode only)
   std::vector<std::string> textPieces;   ///< UTF-8 text line between the cell areas
+  std::string framedText;        ///< the text line after a margin and with a line end (bytes)
+  std::size_t framedMargin = 0;  ///< the margin of framedText
+  std::string_view framedEnd;    ///< the line end of framedText
 };
 
 /// The row being collected and written.
@@ -48,6 +51,12 @@ struct RowCells {
   bool lastRow = false;                                ///< the table's last row is being written
   BorderLines borders;                                 ///< border lines of the table being written
   std::string line;  ///< the text line being built (its room reused line after line)
+  // What writing the row works out per column (1..n), kept here so that no row clears it.
+  std::array<std::string_view, MAX_COLUMNS + 1> numbers;  ///< the cells of /ALIGNN=D blocks
+  std::array<std::size_t, MAX_COLUMNS + 1> rooms{};       ///< text room
+  std::array<std::size_t, MAX_COLUMNS + 1> starts{};      ///< 0-based start in a text line
+  std::array<bool, MAX_COLUMNS + 1> plain{};              ///< the text holds no mark (bytes mode)
+  int used = 0;  ///< the highest column set since the row was cleared
 };
 
 /// Reads the store again (the layout measure read it first, unless it was measured as

@@ -388,6 +388,36 @@ TEST(RowPassTest, EscapeEndsTheRun) {
   EXPECT_EQ(run.consoleText.text, "Escape pressed.  Aborting...\n");
 }
 
+// A text is plain when it holds no mark of its kind, tabs expanded or not; the row's
+// extent grows with its columns and a cleared row starts over.
+TEST(SetRowCellTest, TellsPlainTextsAndTheColumnsUsed) {
+  struct Case {
+    std::string text;
+    bool dataText;
+    bool plain;
+  };
+  const std::string br(1, LINE_BREAK_MARK);
+  const Case cases[] = {
+      {"words and 1,5", false, true},  {"tab\tin", false, true},
+      {"a" + br + "b", false, false},  {"tab\tthen" + br, false, false},
+      {br + "\tafter", false, false},  {std::string(1, RULE_MARK), false, false},
+      {"line\nfeed", false, true},     {"line\nfeed", true, false},
+      {"tab\tand\nfeed", true, false}, {br + std::string(1, RULE_MARK), true, true},
+  };
+  for (const Case& c : cases) {
+    RowCells row;
+    SetRowCell(row, 3, c.text, ALIGN_LEFT, c.dataText, common::TextMode::BYTES);
+    EXPECT_EQ(row.plain[3], c.plain) << c.text;
+    EXPECT_EQ(row.texts[3].find('\t'), std::string::npos) << c.text;
+    EXPECT_EQ(row.used, 3);
+    SetRowCell(row, 1, "x", ALIGN_LEFT, false, common::TextMode::BYTES);
+    EXPECT_EQ(row.used, 3);
+    ClearRowCells(row);
+    EXPECT_EQ(row.used, 0);
+    EXPECT_TRUE(row.texts[3].empty());
+  }
+}
+
 }  // namespace
 }  // namespace formatter
 
