@@ -1,9 +1,11 @@
 #include "formatter/cell_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "common/strings.h"
@@ -157,21 +159,40 @@ std::size_t PutJustified(Area& area, std::string_view line, std::size_t w, bool 
     Put(area, line, asWritten);
     return length;
   }
-  std::vector<std::string_view> words;
-  std::vector<std::size_t> gaps;  // gaps[i] blanks follow words[i]
+  // Most lines have a few words: their parts on the stack, a longer line's on the heap.
+  constexpr std::size_t kLocalWords = 32;
+  std::array<std::string_view, kLocalWords> localWords;
+  std::array<std::size_t, kLocalWords> localGaps;
+  std::vector<std::string_view> heapWords;
+  std::vector<std::size_t> heapGaps;
+  std::span<std::string_view> words(localWords);
+  std::span<std::size_t> gaps(localGaps);  // gaps[i] blanks follow words[i]
+  std::size_t wordCount = 0;
   std::size_t start = 0;
   while (start < line.size()) {
+    if (wordCount == words.size()) {
+      if (heapWords.empty()) {
+        heapWords.assign(words.begin(), words.end());
+        heapGaps.assign(gaps.begin(), gaps.end());
+      }
+      heapWords.resize(2 * wordCount);
+      heapGaps.resize(2 * wordCount);
+      words = heapWords;
+      gaps = heapGaps;
+    }
     std::size_t blank = common::FindBlank(line, start, mode);
     if (blank == std::string_view::npos) {
-      words.push_back(line.substr(start));
+      words[wordCount++] = line.substr(start);
       break;
     }
     std::size_t next = line.find_first_not_of(' ', blank);
-    words.push_back(line.substr(start, blank - start));
     // The line is trimmed, so every blank run has a word after it.
-    gaps.push_back(next - blank);
+    gaps[wordCount] = next - blank;
+    words[wordCount++] = line.substr(start, blank - start);
     start = next;
   }
+  words = words.first(wordCount);
+  gaps = gaps.first(wordCount - 1);
   std::size_t missing = w - length;
   while (missing > 0) {
     for (std::size_t i = gaps.size(); i-- > 0 && missing > 0;) {

@@ -227,6 +227,23 @@ TEST(PlacePlainCellLineTest, PlacesWhatPlaceCellLineDoes) {
   }
 }
 
+// A justified line of more words than the placement keeps on the stack.
+TEST(PlaceCellLineTest, JustifiesALineOfManyWords) {
+  std::string text;
+  for (int i = 0; i < 70; ++i) text += "a ";
+  text += "b " + std::string(200, 'c');  // the line is cut before the long word
+  std::string expected;
+  for (int i = 0; i < 70; ++i) expected += i >= 40 ? "a  " : "a ";
+  expected += "b";
+  std::string area(expected.size(), '.');
+  std::string_view rest = text;
+  EXPECT_EQ(
+      PlaceCellLine(rest, static_cast<int>(area.size()), ALIGN_JUSTIFY, ALIGN_RIGHT, "", area),
+      area.size());
+  EXPECT_EQ(area, expected);
+  EXPECT_EQ(rest, std::string(200, 'c'));
+}
+
 TEST(HoldsMarkTest, FindsTheMarksOfTheText) {
   EXPECT_FALSE(HoldsMark("plain text\t\n", MARKED_TEXT));
   EXPECT_TRUE(HoldsMark("a" + std::string(1, LINE_BREAK_MARK), MARKED_TEXT));
