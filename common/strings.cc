@@ -115,6 +115,31 @@ std::size_t SpanWithoutInWords(std::string_view text, char a, char b, char c) {
   return text.size() - size + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
 }
 
+#if defined(__SSE2__)
+// SpanWithout of a text of sizeof(Half) to 2 * sizeof(Half) bytes: its first and its last
+// sizeof(Half) bytes, which overlap, in the two halves of one register, one compare for
+// the texts of most cells.
+template <typename Half>
+std::size_t SpanWithoutInHalves(std::string_view text, char a, char b, char c) {
+  constexpr std::size_t half = sizeof(Half);
+  const std::size_t n = text.size();
+  Half first;
+  Half last;
+  std::memcpy(&first, text.data(), half);
+  std::memcpy(&last, text.data() + n - half, half);
+  const __m128i block = _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
+  const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(a)),
+                                                 _mm_cmpeq_epi8(block, _mm_set1_epi8(b))),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
+  // Only the bytes loaded: a shorter half leaves zeros above it.
+  constexpr unsigned wanted = (1u << half) - 1;
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  if ((mask & wanted) != 0) return static_cast<std::size_t>(std::countr_zero(mask & wanted));
+  const unsigned later = (mask >> 8) & wanted;
+  return later == 0 ? n : n - half + static_cast<std::size_t>(std::countr_zero(later));
+}
+#endif
+
 }  // namespace
 
 std::size_t SpanWithout(std::string_view text, char a, char b, char c) {
@@ -143,25 +168,8 @@ std::size_t SpanWithout(std::string_view text, char a, char b, char c) {
     const unsigned mask = matches(n - 16);
     return mask == 0 ? n : n - 16 + static_cast<std::size_t>(std::countr_zero(mask));
   }
-  if (n >= 4) {
-    // The first and the last 8 (or 4) bytes, which overlap, in the two halves of one
-    // register: the texts of most cells in one compare.
-    const std::size_t half = n >= 8 ? 8 : 4;
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    std::memcpy(&first, text.data(), half);
-    std::memcpy(&last, text.data() + n - half, half);
-    const __m128i block =
-        _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(a)),
-                                                   _mm_cmpeq_epi8(block, _mm_set1_epi8(b))),
-                                      _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
-    const unsigned wanted = (1u << half) - 1;
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if ((mask & wanted) != 0) return static_cast<std::size_t>(std::countr_zero(mask & wanted));
-    const unsigned later = (mask >> 8) & wanted;
-    return later == 0 ? n : n - half + static_cast<std::size_t>(std::countr_zero(later));
-  }
+  if (n >= 8) return SpanWithoutInHalves<std::uint64_t>(text, a, b, c);
+  if (n >= 4) return SpanWithoutInHalves<std::uint32_t>(text, a, b, c);
 #endif
   return SpanWithoutPortable(text, a, b, c);
 }

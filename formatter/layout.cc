@@ -222,11 +222,18 @@ void MeasureInto(ColumnMeasures& into, int column, std::string_view text, bool d
   const TextMarks marks = MarksOf(dataText);
   // Measured as the row pass writes it: TABs expanded (a number's TAB turns into blanks).
   std::string expanded;
-  if (text.find('\t') != std::string_view::npos) {
+  // Most texts hold neither a TAB nor a break: one search tells, and such a text in bytes
+  // mode is as wide as it is long, trimmed.
+  const std::size_t stop = common::SpanWithout(text, '\t', marks.lineBreak, marks.lineBreak);
+  const bool oneLine = stop == text.size();
+  if (!oneLine && text.find('\t', stop) != std::string_view::npos) {
     expanded = ExpandTabs(text, mode, marks);
     text = expanded;
   }
-  if (mode == common::TextMode::UTF8) {
+  if (mode == common::TextMode::BYTES && oneLine) {
+    into.widest[c] = std::max(
+        into.widest[c], ClampToInt(static_cast<long long>(common::TrimBlanks(text).size())));
+  } else if (mode == common::TextMode::UTF8) {
     const CellMeasure m = MeasureCell(text, mode, marks);
     into.widest[c] = std::max(into.widest[c], m.widestLine);
     into.widestClusters[c] = std::max(into.widestClusters[c], m.widestCluster);

@@ -50,6 +50,11 @@ class WidestLineTest : public ::testing::TestWithParam<WidestCase> {};
 
 TEST_P(WidestLineTest, MeasuresTheWidestLine) {
   EXPECT_EQ(WidestLine(ExpandTabs(GetParam().text)), GetParam().widest);
+  // The layout's measure of the cell as stored: TABs expanded there, and a line's width
+  // taken alike whether the text has breaks or not.
+  ColumnMeasures measures;
+  MeasureInto(measures, 2, GetParam().text, false, false, common::TextMode::BYTES);
+  EXPECT_EQ(measures.widest[2], GetParam().widest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WidestCase{"OnlyBlanks", "    ", 0}, WidestCase{"Empty", "", 0},
                       WidestCase{"EmptyLastLine", "a" + BR + BR, 1},
                       WidestCase{"TabInsideALine", "ab\tc", 9},
-                      WidestCase{"TabAtALineStartAddsNothing", "x" + BR + "\tab", 2}),
+                      WidestCase{"TabAtALineStartAddsNothing", "x" + BR + "\tab", 2},
+                      WidestCase{"OneLineTrimmed", "  abc  ", 3},
+                      WidestCase{"TabAfterABreak", "abc" + BR + "d\te", 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run context whose console and output are strings.
