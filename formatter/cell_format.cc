@@ -24,8 +24,9 @@ struct Area {
   TextMode Mode() const { return utf8 != nullptr ? TextMode::UTF8 : TextMode::BYTES; }
 };
 
-// `asWritten`: the text is known to need no conversion to be written in UTF-8.
-void Put(Area& area, std::string_view text, bool asWritten = false) {
+// `asWritten`: the text is known to need no conversion to be written in UTF-8.  In line,
+// so that the bytes mode's placement drops the UTF-8 step.
+[[gnu::always_inline]] inline void Put(Area& area, std::string_view text, bool asWritten = false) {
   if (area.utf8 != nullptr) {
     if (asWritten) {
       area.utf8->append(text);
@@ -50,7 +51,7 @@ void Put(Area& area, std::string_view text, bool asWritten = false) {
   area.used += count;
 }
 
-void PutBlanks(Area& area, std::size_t blanks) {
+[[gnu::always_inline]] inline void PutBlanks(Area& area, std::size_t blanks) {
   if (area.utf8 != nullptr) {
     area.utf8->append(blanks, ' ');
     return;

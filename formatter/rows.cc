@@ -245,39 +245,51 @@ void WriteRowLines(const Settings& settings, const TableLayout& layout, RowCells
 
   const std::string& skeleton =
       CachedBorderLine(row.borders, layout, settings.borderSetStart, LINE_TEXT);
-  while (AnyTextLeft(row, n)) {
-    if (mode == common::TextMode::UTF8) {
+  if (mode == common::TextMode::UTF8) {
+    while (AnyTextLeft(row, n)) {
       std::string& line = lines.Buffer();
       lines.Open();
       BuildUtf8Line(settings, layout, row, skeleton, buffer, numbers, numeric, line);
       lines.Close();
-      continue;
     }
-    // Each column's text area of the skeleton is overwritten by its cell line.
-    const std::size_t start = lines.OpenText(row.borders, skeleton);
-    const std::span<char> text = std::span<char>(lines.Buffer()).subspan(start, skeleton.size());
+  } else {
+    // The columns with text left, in order: a column drops out once its text is used up,
+    // and the lines end when none is left.
+    std::array<int, MAX_COLUMNS> active;
+    std::size_t activeCount = 0;
     for (int c = 1; c <= n; ++c) {
-      if (row.rest[c].empty()) continue;
-      const std::size_t w = rooms[c];
-      // No area when the table width was clamped: the line is still cut off the cell.
-      const std::span<char> area =
-          starts[c] + w <= text.size() ? text.subspan(starts[c], w) : std::span<char>();
-      // The area beyond the bytes placed keeps the skeleton's blanks (the text line of
-      // every border style is blank inside its columns); a used-up cell leaves it so,
-      // whatever its alignment: no line to cut.
-      const DecimalBlock& block = layout.decimalBlocks[c];
-      if (!numbers[c].empty() && w >= block.Width()) {
-        PlaceDecimalNumber(numbers[c], w, block, area);
-        row.rest[c] = {};
-      } else if (row.plain[c]) {
-        // A text with no mark is cut line after line without looking for one.
-        PlacePlainCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, area);
-      } else {
-        PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule, area,
-                      MarksOf(row.dataTexts[c]));
-      }
+      if (!row.rest[c].empty()) active[activeCount++] = c;
     }
-    lines.CloseText();
+    while (activeCount > 0) {
+      // Each column's text area of the skeleton is overwritten by its cell line.
+      const std::size_t start = lines.OpenText(row.borders, skeleton);
+      const std::span<char> text = std::span<char>(lines.Buffer()).subspan(start, skeleton.size());
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < activeCount; ++i) {
+        const int c = active[i];
+        const std::size_t w = rooms[c];
+        // No area when the table width was clamped: the line is still cut off the cell.
+        const std::span<char> area =
+            starts[c] + w <= text.size() ? text.subspan(starts[c], w) : std::span<char>();
+        // The area beyond the bytes placed keeps the skeleton's blanks (the text line of
+        // every border style is blank inside its columns); a used-up cell leaves it so,
+        // whatever its alignment: no line to cut.
+        const DecimalBlock& block = layout.decimalBlocks[c];
+        if (!numbers[c].empty() && w >= block.Width()) {
+          PlaceDecimalNumber(numbers[c], w, block, area);
+          row.rest[c] = {};
+        } else if (row.plain[c]) {
+          // A text with no mark is cut line after line without looking for one.
+          PlacePlainCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, area);
+        } else {
+          PlaceCellLine(row.rest[c], static_cast<int>(w), row.codes[c], numeric, settings.rule,
+                        area, MarksOf(row.dataTexts[c]));
+        }
+        if (!row.rest[c].empty()) active[kept++] = c;
+      }
+      activeCount = kept;
+      lines.CloseText();
+    }
   }
 
   const bool noLines = settings.border == "N";
