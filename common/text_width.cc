@@ -371,7 +371,7 @@ TextFit FitWidth(std::string_view text, std::size_t maxWidth, TextMode mode, int
     }
     fit.whole = text.size() <= maxWidth;
     fit.size = fit.width = std::min(text.size(), maxWidth);
-    if (!fit.whole) fit.lastBlank = text.substr(0, maxWidth).rfind(' ');
+    if (!fit.whole) fit.lastBlank = LastBlankBefore(text, maxWidth);
     if (fit.lastBlank != std::string_view::npos) fit.lastBlankWidth = fit.lastBlank;
     fit.asWritten = PlainAsciiFrom(text.substr(0, fit.size), 0) == fit.size;
     return fit;
