@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +151,69 @@ TEST(TextWidthTest, StopByteCountsWhenThePartBeforeItFits) {
     EXPECT_EQ(FitWidth("\x01", 0, mode, 1).stop, 0u);
   }
   EXPECT_EQ(FitWidth("\u6771\x01", 2, kUtf8, 1).stop, 3u);
+}
+
+// FitWidth and MeasureText against the clusters one by one, on random texts of ASCII runs
+// (some ending before a combining mark that joins their last byte), wide and combining
+// characters, blanks, controls and invalid bytes, at every width and with stop bytes that
+// are and are not printable.
+TEST(TextWidthTest, FitAndMeasureAgreeWithTheClustersOneByOne) {
+  const std::string pieces[] = {"abc",     "x",      " ",      "  ",
+                                "e\u0301", "\u6771", "\u00e9", "\U0001f468\u200d\U0001f469",
+                                "\x01",    "\t",     "\xff",   "longer words here",
+                                ";",       "a\u0308"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 10);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const int stopByte = round % 3 == 0 ? -1 : round % 3 == 1 ? 1 : ';';
+    const std::size_t maxWidth = random() % 30;
+    // The clusters one by one: the stop byte first, then the room.
+    TextFit want;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const std::size_t end = ClusterEnd(text, i, kUtf8);
+      const std::size_t w = ClusterWidth(text.substr(i, end - i), kUtf8);
+      if (stopByte >= 0 && text[i] == static_cast<char>(stopByte)) {
+        want.stop = i;
+        break;
+      }
+      if (want.width + w > maxWidth) break;
+      if (end == i + 1 && text[i] == ' ') {
+        want.lastBlank = i;
+        want.lastBlankWidth = want.width;
+      }
+      want.width += w;
+      i = end;
+    }
+    want.size = i;
+    want.whole = i == text.size();
+    if (want.whole || want.stop != kNone) want.lastBlank = kNone;
+    const TextFit fit = FitWidth(text, maxWidth, kUtf8, stopByte);
+    const std::string what = "text \"" + text + "\" width " + std::to_string(maxWidth);
+    ASSERT_EQ(fit.size, want.size) << what;
+    ASSERT_EQ(fit.width, want.width) << what;
+    ASSERT_EQ(fit.whole, want.whole) << what;
+    ASSERT_EQ(fit.stop, want.stop) << what;
+    ASSERT_EQ(fit.lastBlank, want.lastBlank) << what;
+    if (want.lastBlank != kNone) {
+      ASSERT_EQ(fit.lastBlankWidth, want.lastBlankWidth) << what;
+    }
+    if (fit.asWritten) {
+      ASSERT_EQ(Utf8Output(text.substr(0, fit.size), false), text.substr(0, fit.size)) << what;
+    }
+    // The whole text's width and widest cluster, cluster by cluster.
+    std::size_t width = 0;
+    std::size_t widest = 0;
+    for (const std::string& cluster : Clusters(text)) {
+      width += ClusterWidth(cluster, kUtf8);
+      widest = std::max(widest, ClusterWidth(cluster, kUtf8));
+    }
+    const TextMeasure m = MeasureText(text, kUtf8);
+    ASSERT_EQ(m.width, width) << what;
+    ASSERT_EQ(m.widestCluster, widest) << what;
+  }
 }
 
 TEST(TextWidthTest, BytesModeFitIsTheBytePrefix) {
