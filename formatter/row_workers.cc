@@ -413,9 +413,12 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   row.headerRow = true;
   row.lastRow = false;
   StartTableState(ctx);
-  const WorkerTuning& tuning = ctx.workerTuning;
   const common::TextMode mode =
       ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  WorkerTuning jobTuning = ctx.workerTuning;
+  if (mode == common::TextMode::UTF8)
+    jobTuning.jobTextSize *= std::max<std::size_t>(1, jobTuning.utf8JobScale);
+  const WorkerTuning& tuning = jobTuning;
 
   // The first row is read and written here; `at` ends as the offset of the second row's
   // first record (the store's end when there is none), `previous` as the column before it.

@@ -19,9 +19,13 @@ struct RunContext;
 
 /// When and how the work of a table is shared out (tests make the jobs small).
 struct WorkerTuning {
-  int threads = -1;                       ///< worker threads; -1: one less than the CPUs, at most 8
-  std::uint64_t minCells = 16384;         ///< a table of fewer cells stays on one thread
-  std::size_t jobTextSize = 16 << 10;     ///< store bytes a row job reads at least (whole marks)
+  int threads = -1;                    ///< worker threads; -1: one less than the CPUs, at most 8
+  std::uint64_t minCells = 16384;      ///< a table of fewer cells stays on one thread
+  std::size_t jobTextSize = 16 << 10;  ///< store bytes a row job reads at least (whole marks)
+  /// Under /UTF8 a row job reads this many times jobTextSize: its rows cost more to place
+  /// and write, and fewer hand-offs between the threads pay (the bytes mode keeps smaller
+  /// jobs, for the lower peak memory of its small tables).
+  std::size_t utf8JobScale = 2;
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
   bool gatherRows = true;  ///< one thread too writes rows in large pieces (tests compare)
