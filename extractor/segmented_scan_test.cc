@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/early_end.h"
 #include "common/test_cpus.h"
+#include "common/test_no_threads.h"
 
 namespace extractor {
 namespace {
@@ -257,6 +258,22 @@ TEST(ScanDocumentInSegmentsTest, ALongCellEndsTheSegments) {
     EXPECT_EQ(counts.maxWidth, 5000u);
     EXPECT_EQ(out.text, whole.lines);
   }
+}
+
+// Where no thread can start, the scan meant for segments runs in one piece on this thread.
+TEST(ScanDocumentInSegmentsTest, WithNoThreadScansInOnePiece) {
+  std::string document;
+  for (int i = 0; i < 200; ++i) document += Cell("cell " + std::to_string(i)) + kCentred;
+  const Result whole = WholeScan(document, {});
+  const int status = common::RunWithoutThreads([&] {
+    std::size_t pos = 0;
+    common::StringSink out;
+    const ExtractionCounts counts =
+        ScanDocumentInSegments({}, document.size(), ReaderOf(document, pos, 64), out, {100, 3});
+    return counts.cellCount == 200 && out.text == whole.lines;
+  });
+  if (status == common::NO_THREADS_UNSUPPORTED) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ScanDocumentInSegmentsTest, ReadsNoMoreThanTheLength) {

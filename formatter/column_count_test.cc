@@ -8,6 +8,7 @@
 
 #include "common/files.h"
 #include "common/keyboard.h"
+#include "common/test_no_threads.h"
 #include "formatter/run_context.h"
 #include "formatter/scan_test_run.h"
 
@@ -50,6 +51,36 @@ TEST(ColumnCountOnWorkers, MatchesTheScanInOrderOnRandomInputs) {
           ctx.settings.skipByteOrderMark = byteOrderMark;
         });
     ASSERT_EQ(onWorkers, inOrder) << "piece " << piece << " input:\n" << input;
+  }
+}
+
+// Where no worker thread can start, the column-count and CSV scans meant for workers go on
+// in order: the outcome of one thread.
+TEST(ColumnCountOnWorkers, WithNoThreadScansInOrder) {
+  std::string count;
+  std::string csv;
+  for (int i = 0; i < 300; ++i) {
+    count += "cell " + std::to_string(i) + "__\n more\n";
+    csv += "a," + std::to_string(i) + ",\"q\nr\"\n";
+  }
+  const struct {
+    InputForm form;
+    int columns;
+    const std::string& input;
+  } cases[] = {{InputForm::LINES, 3, count}, {InputForm::CSV, 0, csv}};
+  for (const auto& c : cases) {
+    const auto outcome = [&c](int threads) {
+      ScanFileRun run(60);
+      run.ctx.settings.inputForm = c.form;
+      run.ctx.settings.columnCount = c.columns;
+      run.ctx.workerTuning.threads = threads;
+      run.ctx.workerTuning.scanPieceSize = 16;
+      return run.Outcome(c.input);
+    };
+    const std::string inOrder = outcome(0);
+    const int status = common::RunWithoutThreads([&] { return outcome(3) == inOrder; });
+    if (status == common::NO_THREADS_UNSUPPORTED) GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(status, 0) << (c.form == InputForm::CSV ? "CSV" : "column count");
   }
 }
 

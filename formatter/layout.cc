@@ -231,8 +231,8 @@ void MeasureInto(ColumnMeasures& into, int column, std::string_view text, bool d
     text = expanded;
   }
   if (mode == common::TextMode::BYTES && oneLine) {
-    into.widest[c] = std::max(
-        into.widest[c], ClampToInt(static_cast<long long>(common::TrimBlanks(text).size())));
+    into.widest[c] = std::max(into.widest[c],
+                              ClampToInt(static_cast<long long>(common::TrimBlanks(text).size())));
   } else if (mode == common::TextMode::UTF8) {
     const CellMeasure m = MeasureCell(text, mode, marks);
     into.widest[c] = std::max(into.widest[c], m.widestLine);
@@ -276,9 +276,8 @@ bool RenderTable(RunContext& ctx, common::CellStore& store) {
   ComputeWidths(ctx, measure.columns.widest, measure.columnCount);
   AdjustColumns(ctx);
   FinishLayout(ctx);
-  if (workers > 0 && RowWorkersFit(ctx, measure.largest)) {
-    RowPassOnWorkers(ctx, store, workers);
-  } else {
+  if (workers == 0 || !RowWorkersFit(ctx, measure.largest) ||
+      !RowPassOnWorkers(ctx, store, workers)) {
     RowPass(ctx, store);
   }
   return true;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -307,18 +309,31 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
   if (headerRow || workers == 0) return measure;
 
   // From `position` (the first record of the second row) on, in pieces that begin with a
-  // record, each read by the worker that measures it.
+  // record, each read by the worker that measures it; here when no worker can start.
   const WorkerTuning& tuning = ctx.workerTuning;
   const std::uint64_t end = store.Size();
-  PieceMeasurers measurers(workers, store, decimal, mode, measure);
+  std::optional<PieceMeasurers> measurers;
+  try {
+    measurers.emplace(workers, store, decimal, mode, measure);
+  } catch (const std::system_error&) {
+  }
+  PieceJob here;
   std::size_t next = store.MarksUpTo(position);
   while (position < end) {
     CheckEscape(ctx);
     const std::uint64_t stop = JobEnd(store, next, position, tuning.measurePieceSize).offset;
-    measurers.Submit(position, static_cast<std::size_t>(stop - position));
+    const auto size = static_cast<std::size_t>(stop - position);
+    if (measurers) {
+      measurers->Submit(position, size);
+    } else {
+      here.offset = position;
+      here.size = size;
+      MeasurePiece(here, store, decimal, mode);
+      MergeTableMeasure(measure, here.measure);
+    }
     position = stop;
   }
-  measurers.pool.Finish();
+  if (measurers) measurers->pool.Finish();
   return measure;
 }
 
@@ -339,12 +354,16 @@ void MeasureAsWritten::Written(std::uint64_t offset, std::size_t size, std::stri
     utf8_ = ctx_.settings.utf8;
     decimal_ = ctx_.settings.alignNumeric == ALIGN_DECIMAL;
   }
-  if (!headerRow_ && workers_ == nullptr) {
+  if (!headerRow_ && workers_ == nullptr && !noWorkers_) {
     const unsigned count = std::min(WorkersFor(ctx_, store_.Count()), kMostWrittenMeasureWorkers);
     if (count > 0) {
-      workers_ = std::make_unique<Workers>(count, store_, decimal_,
-                                           utf8_ ? common::TextMode::UTF8 : common::TextMode::BYTES,
-                                           measure_);
+      try {
+        workers_ = std::make_unique<Workers>(
+            count, store_, decimal_, utf8_ ? common::TextMode::UTF8 : common::TextMode::BYTES,
+            measure_);
+      } catch (const std::system_error&) {
+        noWorkers_ = true;  // no thread to spare: measured here
+      }
     }
   }
   if (workers_ != nullptr) {
@@ -390,6 +409,7 @@ void MeasureAsWritten::Cleared() {
   previous_ = 0;
   started_ = false;
   pendingSize_ = 0;
+  noWorkers_ = false;
 }
 
 bool MeasureAsWritten::Take(const common::CellStore& store, TableMeasure& measure) {
@@ -408,18 +428,53 @@ bool MeasureAsWritten::Take(const common::CellStore& store, TableMeasure& measur
   return true;
 }
 
-void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers) {
+bool RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers) {
+  const common::TextMode mode =
+      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
+  WorkerTuning jobTuning = ctx.workerTuning;
+  if (mode == common::TextMode::UTF8) {
+    jobTuning.jobTextSize *= std::max<std::size_t>(1, jobTuning.utf8JobScale);
+  }
+  const WorkerTuning& tuning = jobTuning;
+  const std::size_t margin = CentreMargin(ctx.settings, ctx.layout);
+  const RowRenderer renderer{ctx.settings, ctx.layout, tuning, mode, margin};
+  // Each worker's row, its border lines drawn once, and its tail buffer.
+  std::vector<RowCells> rows(workers);
+  std::vector<std::string> tails(workers);
+  // The jobs are written on the taking thread, which alone touches the output, the page
+  // counts and ctx.row from the first job on.
+  const auto take = [&ctx, mode](RowJob& job) {
+    if (ctx.output != nullptr) ctx.output->Write(job.output);
+    ctx.page.linesOnPage += static_cast<long long>(job.lines);
+    const std::vector<CellSlice>& cells = job.cells.cells;
+    for (std::size_t from = job.cellsDone; from < cells.size();) {
+      const std::size_t end = RowEnd(cells, from);
+      LoadRow(job.cells, from, end, ctx.row, mode);
+      ctx.row.lastRow = job.endsTable && end == cells.size();
+      RenderRow(ctx);
+      from = end;
+    }
+  };
+  // The threads start before anything is written, so that the table can still be written
+  // on this thread when none can.
+  std::optional<common::OrderedWorkers<RowJob>> workersPool;
+  try {
+    workersPool.emplace(
+        workers,
+        [&renderer, &rows, &tails, &store](RowJob& job, unsigned worker) {
+          ReadJobCells(job, store, tails[worker]);
+          renderer.Render(job, rows[worker]);
+        },
+        take, 2 * workers + 4);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  common::OrderedWorkers<RowJob>& pool = *workersPool;
+
   RowCells& row = ctx.row;
   row.headerRow = true;
   row.lastRow = false;
   StartTableState(ctx);
-  const common::TextMode mode =
-      ctx.settings.utf8 ? common::TextMode::UTF8 : common::TextMode::BYTES;
-  WorkerTuning jobTuning = ctx.workerTuning;
-  if (mode == common::TextMode::UTF8)
-    jobTuning.jobTextSize *= std::max<std::size_t>(1, jobTuning.utf8JobScale);
-  const WorkerTuning& tuning = jobTuning;
-
   // The first row is read and written here; `at` ends as the offset of the second row's
   // first record (the store's end when there is none), `previous` as the column before it.
   const std::uint64_t end = store.Size();
@@ -450,37 +505,11 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
     row.lastRow = true;
     if (open) RenderRow(ctx);
     ReleaseRowCells(row);
-    return;
+    return true;
   }
   RenderRow(ctx);
 
   // The rest in jobs of whole marks, each read by the worker that renders it.
-  const std::size_t margin = CentreMargin(ctx.settings, ctx.layout);
-  const RowRenderer renderer{ctx.settings, ctx.layout, tuning, mode, margin};
-  // Each worker's row, its border lines drawn once, and its tail buffer.
-  std::vector<RowCells> rows(workers);
-  std::vector<std::string> tails(workers);
-  // The jobs are written on the taking thread, which alone touches the output, the page
-  // counts and ctx.row from the first job on.
-  const auto take = [&ctx, mode](RowJob& job) {
-    if (ctx.output != nullptr) ctx.output->Write(job.output);
-    ctx.page.linesOnPage += static_cast<long long>(job.lines);
-    const std::vector<CellSlice>& cells = job.cells.cells;
-    for (std::size_t from = job.cellsDone; from < cells.size();) {
-      const std::size_t end = RowEnd(cells, from);
-      LoadRow(job.cells, from, end, ctx.row, mode);
-      ctx.row.lastRow = job.endsTable && end == cells.size();
-      RenderRow(ctx);
-      from = end;
-    }
-  };
-  common::OrderedWorkers<RowJob> pool(
-      workers,
-      [&renderer, &rows, &tails, &store](RowJob& job, unsigned worker) {
-        ReadJobCells(job, store, tails[worker]);
-        renderer.Render(job, rows[worker]);
-      },
-      take, 2 * workers + 4);
   RowJob job;
   const auto submit = [&](std::uint64_t begin, std::uint64_t stop, int before) {
     job.begin = begin;
@@ -508,6 +537,7 @@ void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   }
   pool.Finish();
   ReleaseRowCells(row);
+  return true;
 }
 
 }  // namespace formatter

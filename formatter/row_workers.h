@@ -55,7 +55,7 @@ struct TableMeasure {
 };
 
 /// Measures the store's cells; after the header row, on `workers` threads (when there are
-/// any), each reading its own pieces of the store.
+/// any and they can start), each reading its own pieces of the store.
 TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned workers);
 
 /// Measures a table's records as the store writes them, while the next ones are collected:
@@ -95,9 +95,11 @@ class MeasureAsWritten final : public common::StoreWatcher {
   std::size_t pendingSize_ = 0;
   std::string read_;  // records read back from the store
   std::unique_ptr<Workers> workers_;
+  bool noWorkers_ = false;  // no worker thread could start: the rest is measured here
 };
 
-/// The row pass (as RowPass) on `workers` threads; RowWorkersFit must hold.
-void RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers);
+/// The row pass (as RowPass) on `workers` threads; RowWorkersFit must hold.  False, nothing
+/// done, when no worker thread can start.
+bool RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned workers);
 
 }  // namespace formatter

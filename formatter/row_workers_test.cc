@@ -9,6 +9,7 @@
 #include "common/byte_sink.h"
 #include "common/console.h"
 #include "common/keyboard.h"
+#include "common/test_no_threads.h"
 #include "formatter/layout.h"
 #include "formatter/run_context.h"
 
@@ -173,6 +174,40 @@ TEST(RowWorkersTest, WriteWhatOneThreadWrites) {
     ASSERT_EQ(measured.output, expected.output) << "table " << i;
     ASSERT_EQ(measured.console, expected.console) << "table " << i;
   }
+}
+
+// Where no worker thread can start, the measures (before the row pass and as written) and
+// the row pass run on this thread and write what one thread writes.
+TEST(RowWorkersTest, WithNoThreadTheTableIsWrittenHere) {
+  std::mt19937 random(7);
+  std::vector<RandomTable> tables;
+  std::vector<RunResult> expected;
+  WorkerTuning plain;
+  plain.threads = 0;
+  WorkerTuning threaded;
+  threaded.threads = 3;
+  threaded.minCells = 0;
+  threaded.jobTextSize = 40;
+  threaded.measurePieceSize = 60;
+  threaded.measureWrittenSize = 60;
+  for (int i = 0; i < 20; ++i) {
+    tables.push_back(MakeTable(random));
+    expected.push_back(Render(tables.back(), plain));
+  }
+  const int status = common::RunWithoutThreads([&] {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      for (const bool asWritten : {false, true}) {
+        const RunResult got = Render(tables[i], threaded, 64, asWritten);
+        if (got.output != expected[i].output || got.console != expected[i].console ||
+            got.lines != expected[i].lines) {
+          return false;
+        }
+      }
+    }
+    return true;
+  });
+  if (status == common::NO_THREADS_UNSUPPORTED) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(status, 0);
 }
 
 // A store emptied for a new table measures that table alone, and a measure is taken once.
