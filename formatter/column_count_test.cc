@@ -54,21 +54,28 @@ TEST(ColumnCountOnWorkers, MatchesTheScanInOrderOnRandomInputs) {
   }
 }
 
+// An input of each form that scans on workers: `rows` column-count cells continued over two
+// lines, or CSV records with a quoted line end.
+struct FormInput {
+  InputForm form;
+  int columns;
+  std::string input;
+};
+
+std::vector<FormInput> CountAndCsvInputs(int rows, int columns) {
+  FormInput count{InputForm::LINES, columns, {}};
+  FormInput csv{InputForm::CSV, 0, {}};
+  for (int i = 0; i < rows; ++i) {
+    count.input += "cell " + std::to_string(i) + "__\n more\n";
+    csv.input += "a," + std::to_string(i) + ",\"q\nr\"\n";
+  }
+  return {count, csv};
+}
+
 // Where no worker thread can start, the column-count and CSV scans meant for workers go on
 // in order: the outcome of one thread.
 TEST(ColumnCountOnWorkers, WithNoThreadScansInOrder) {
-  std::string count;
-  std::string csv;
-  for (int i = 0; i < 300; ++i) {
-    count += "cell " + std::to_string(i) + "__\n more\n";
-    csv += "a," + std::to_string(i) + ",\"q\nr\"\n";
-  }
-  const struct {
-    InputForm form;
-    int columns;
-    const std::string& input;
-  } cases[] = {{InputForm::LINES, 3, count}, {InputForm::CSV, 0, csv}};
-  for (const auto& c : cases) {
+  for (const FormInput& c : CountAndCsvInputs(300, 3)) {
     const auto outcome = [&c](int threads) {
       ScanFileRun run(60);
       run.ctx.settings.inputForm = c.form;
@@ -166,18 +173,7 @@ TEST(ColumnCountOnWorkers, ScansNothingWhenTheRunDoesNotQualify) {
 // Escape while pieces are scanned on workers (column-count lines, CSV records): the run
 // ends as on one thread, no thread or scratch file left behind.
 TEST(ColumnCountOnWorkers, EscapeEndsTheScanOnWorkers) {
-  std::string count;
-  std::string csv;
-  for (int i = 0; i < 2000; ++i) {
-    count += "cell " + std::to_string(i) + "\n";
-    csv += "a," + std::to_string(i) + "\n";
-  }
-  const struct {
-    InputForm form;
-    int columns;
-    const std::string& input;
-  } cases[] = {{InputForm::LINES, 2, count}, {InputForm::CSV, 0, csv}};
-  for (const auto& c : cases) {
+  for (const FormInput& c : CountAndCsvInputs(2000, 2)) {
     ScanFileRun run;
     common::ScriptedKeyboard escape({common::KEY_ESCAPE});
     RunContext ctx(run.console, escape);
