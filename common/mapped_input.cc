@@ -74,6 +74,8 @@ MappedInput::MappedInput(int fd, std::uint64_t length) : fd_(fd) {
     g_taken.store(false);
     return;
   }
+  // Read once from its start to its end: the kernel need not keep its pages active.
+  ::madvise(bytes, size, MADV_SEQUENTIAL);
   bytes_ = std::string_view(static_cast<const char*>(bytes), size);
 }
 
