@@ -24,7 +24,7 @@ struct WorkerTuning {
   std::size_t jobTextSize = 16 << 10;  ///< store bytes a row job reads at least (whole marks)
   /// Under /UTF8 a row job reads this many times jobTextSize: its rows cost more to place
   /// and write, and fewer hand-offs between the threads pay (the bytes mode keeps smaller
-  /// jobs, for the lower peak memory of its small tables).
+  /// jobs, for its lower peak memory).
   std::size_t utf8JobScale = 2;
   std::size_t jobOutputSize = 1 << 20;    ///< output bytes a row job holds at most
   std::size_t largestCellSize = 1 << 16;  ///< a table with a longer cell is written on one thread
