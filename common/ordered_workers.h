@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,6 +25,18 @@ unsigned UsableCpuCount();
 /// The number of worker threads worth starting beside the calling thread: none on one CPU,
 /// else one less than the usable CPUs, at most `most`.
 unsigned WorkerCountFor(unsigned most);
+
+/// Constructs `into` from `args`, which starts threads; false, `into` left empty, when the
+/// system gives no thread (std::system_error), so that the caller does the work itself.
+template <class T, class... Args>
+bool TryStart(std::optional<T>& into, Args&&... args) {
+  try {
+    into.emplace(std::forward<Args>(args)...);
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
 
 /// Runs `work(job, worker)` on worker threads for every submitted job and hands the jobs,
 /// in submission order, to `use(job)` on a thread of its own, so that the submitting

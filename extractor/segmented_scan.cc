@@ -5,7 +5,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "common/console.h"
@@ -230,9 +229,7 @@ ExtractionCounts ScanDocumentInSegments(const ExtractorSettings& settings, std::
   const std::size_t readBytes = std::max<std::size_t>(plan.readBytes, 1);
   if (plan.workers == 0) return ScanOnThisThread(settings, length, read, out, readBytes);
   std::optional<SegmentPipeline> pipeline;
-  try {
-    pipeline.emplace(settings, plan.workers, out);
-  } catch (const std::system_error&) {
+  if (!common::TryStart(pipeline, settings, plan.workers, out)) {
     return ScanOnThisThread(settings, length, read, out, readBytes);
   }
   SegmentPipeline& queue = *pipeline;

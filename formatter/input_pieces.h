@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "common/cell_store.h"
@@ -113,9 +112,7 @@ template <class Job, class Work, class Take>
 bool ScanPieces(RunContext& ctx, unsigned workers, std::uint64_t first, std::uint64_t size,
                 std::size_t piece, const std::atomic<bool>& stopped, Work&& work, Take&& take) {
   std::optional<common::OrderedWorkers<Job>> workersPool;
-  try {
-    workersPool.emplace(workers, std::forward<Work>(work), std::forward<Take>(take));
-  } catch (const std::system_error&) {
+  if (!common::TryStart(workersPool, workers, std::forward<Work>(work), std::forward<Take>(take))) {
     return false;
   }
   common::OrderedWorkers<Job>& pool = *workersPool;

@@ -313,10 +313,7 @@ TableMeasure MeasureTable(RunContext& ctx, common::CellStore& store, unsigned wo
   const WorkerTuning& tuning = ctx.workerTuning;
   const std::uint64_t end = store.Size();
   std::optional<PieceMeasurers> measurers;
-  try {
-    measurers.emplace(workers, store, decimal, mode, measure);
-  } catch (const std::system_error&) {
-  }
+  common::TryStart(measurers, workers, store, decimal, mode, measure);
   PieceJob here;
   std::size_t next = store.MarksUpTo(position);
   while (position < end) {
@@ -458,17 +455,11 @@ bool RowPassOnWorkers(RunContext& ctx, common::CellStore& store, unsigned worker
   // The threads start before anything is written, so that the table can still be written
   // on this thread when none can.
   std::optional<common::OrderedWorkers<RowJob>> workersPool;
-  try {
-    workersPool.emplace(
-        workers,
-        [&renderer, &rows, &tails, &store](RowJob& job, unsigned worker) {
-          ReadJobCells(job, store, tails[worker]);
-          renderer.Render(job, rows[worker]);
-        },
-        take, 2 * workers + 4);
-  } catch (const std::system_error&) {
-    return false;
-  }
+  const auto work = [&renderer, &rows, &tails, &store](RowJob& job, unsigned worker) {
+    ReadJobCells(job, store, tails[worker]);
+    renderer.Render(job, rows[worker]);
+  };
+  if (!common::TryStart(workersPool, workers, work, take, 2 * workers + 4)) return false;
   common::OrderedWorkers<RowJob>& pool = *workersPool;
 
   RowCells& row = ctx.row;
